@@ -1,0 +1,384 @@
+#include "mainwindow/MainFormUnit.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QUrl>
+
+#include "mainwindow/ComboHistory.h"
+#include "mainwindow/LayoutScale.h"
+#include "mainwindow/ToolbarIcons.h"
+#include "platform/Dialogs.h"
+#include "platform/InputBlocker.h"
+#include "platform/WindowPlacement.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString ProgramVersion = u"1.3"_s;
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+const QString kConfig = u"Config"_s;
+const QString kOperationConfig = u"Operation Config"_s;
+const QString kStorePath = u"DATAStore_RzComboBoxPath"_s;
+const QString kStoreRemoteIP = u"DATAStore_RzComboBoxRemoteIP"_s;
+const QString kStoreComputerIP = u"DATAStore_RzComboBoxComputerIP"_s;
+const QString kStoreCIARename = u"DATAStore_RzComboBoxCIARename"_s;
+
+// There is no web site of our own; the link leads to the documentation of
+// the files this program manages.
+const QUrl kHomePage(u"https://www.3dbrew.org/wiki/CIA"_s);
+
+const QString kStatusPanel0Layout =
+    u"请载入CIA游戏文件（支持选择文件载入、选择文件夹载入和资源管理器拖拽载入）"_s;
+
+// Sets a radio button the way the design's platform does: becoming checked
+// raises its click, and a group may end with no button checked at all.
+void setRadioChecked(QRadioButton *button, bool checked)
+{
+    if (checked || !button->isChecked()) {
+        button->setChecked(checked);
+        return;
+    }
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(exclusive);
+}
+
+void setComboIndex(QComboBox *combo, int index)
+{
+    // An index outside the items leaves the box without a selection.
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setupUi(this);
+    setUpToolbarIcons();
+    setUpStatusBar();
+    RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
+
+    StatusBar->installEventFilter(this);
+    RzGroupBox1->installEventFilter(this);
+    RzToolbar->installEventFilter(this);
+
+    ApplicationIniFilePathName = iniFilePathName.isEmpty()
+        ? settingsPathForExecutable(QCoreApplication::applicationFilePath())
+        : iniFilePathName;
+    FormCreate();
+    RzFormState->createStep(this);
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::settingsPathForExecutable(const QString &executablePath)
+{
+    const QFileInfo info(executablePath);
+    return info.absolutePath() + u'/' + info.completeBaseName() + u".ini"_s;
+}
+
+QLabel *TMainForm::statusPanel(int index) const
+{
+    return index >= 0 && index < 3 ? m_statusPanels[index] : nullptr;
+}
+
+void TMainForm::setStatusPanelText(int index, const QString &text)
+{
+    if (QLabel *panel = statusPanel(index))
+        panel->setText(text);
+}
+
+void TMainForm::setUpStatusBar()
+{
+    static const int widths[3] = {450, 85, 50};
+    const QString texts[3] = {kStatusPanel0Layout, u"36000.888 秒"_s, QString()};
+    StatusBar->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new QLabel(texts[i], StatusBar);
+        panel->setObjectName(u"StatusBarPanel%1"_s.arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(widths[i]);
+        if (i < 2)
+            panel->setFixedWidth(widths[i]);
+        StatusBar->addWidget(panel, i == 2 ? 1 : 0);
+        m_statusPanels[i] = panel;
+    }
+}
+
+void TMainForm::setUpToolbarIcons()
+{
+    QAction *const actions[] = {ToolButtonAddFiles, ToolButtonAddAFolder, ToolButtonFileListClear,
+                                ToolButtonMode0, ToolButtonMode1, ToolButtonMode2, ToolButtonReload,
+                                ToolButtonRename, ToolButtonTransAllToFBI, ToolButtonQRCode,
+                                ToolButtonFBIURL, ToolButtonAbout};
+    for (int i = 0; i < ToolbarIcons::Count; ++i)
+        actions[i]->setIcon(ToolbarIcons::icon(ToolbarIcons::Index(i)));
+    ToolBar->setStyleSheet(
+        u"QToolBar#ToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 white, stop:1 #87ceeb); spacing: 1px; }"
+        " QToolBar#ToolBar QToolButton { width: 37px; height: 37px; }"_s);
+    RzToolbar->setAutoFillBackground(true);
+    RzToolbar->setStyleSheet(
+        u"QFrame#RzToolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 white, stop:1 #dbe9f6); }"_s);
+}
+
+void TMainForm::FormCreate()
+{
+    setWindowTitle(u"TARNIK Sorvane "_s + ProgramVersion);
+
+    DPI = LayoutScale::factorFromReferenceTop(SpeedButton13->y());
+    DPI_PanelRzProgressBarPadding1 = LayoutScale::scaled(3, DPI);
+    DPI_PanelRzProgressBarPadding2 = LayoutScale::scaled(13, DPI);
+    DPI_OriginalFormWidth = LayoutScale::scaled(884, DPI);
+    DPI_RzToolbarPath = LayoutScale::scaled(595, DPI);
+    DPI_RzPageControlMode0Height = LayoutScale::scaled(80, DPI);
+    DPI_RzPageControlMode1Height = LayoutScale::scaled(80, DPI);
+    DPI_RzPageControlMode2Height = LayoutScale::scaled(25, DPI);
+
+    HasNoSMDHNumInTotal = 0;
+    HasSMDHNumInTotal = 0;
+    AllFilePathNameList.clear();
+    TypeTimePoint = 10;
+
+    RzRegIniFile.setFilePath(QString());
+    RzRegIniFile.setFilePath(ApplicationIniFilePathName);
+
+    PanelRzProgressBar->hide();
+    PanelRzProgressBar->setParent(StatusBar);
+    PanelRzProgressBar->setMaximumHeight(QWIDGETSIZE_MAX);
+    const int edge = LayoutScale::scaled(1, DPI);
+    PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + DPI_PanelRzProgressBarPadding1, edge,
+                                    PanelRzProgressBar->width(), StatusBar->height() - edge);
+
+    RzPageControl->tabBar()->hide();
+
+    readOptions();
+
+    LoadComboBoxItems(kStorePath, RzComboBoxPath);
+    LoadComboBoxItems(kStoreRemoteIP, RzComboBoxRemoteIP);
+    LoadComboBoxItems(kStoreComputerIP, RzComboBoxComputerIP);
+    LoadComboBoxItems(kStoreCIARename, RzComboBoxCIARename);
+}
+
+void TMainForm::readOptions()
+{
+    const auto readBool = [this](const QString &key, bool defaultValue) {
+        return RzRegIniFile.readBool(kConfig, key, defaultValue);
+    };
+    const auto readInt = [this](const QString &key, int defaultValue) {
+        return RzRegIniFile.readInteger(kConfig, key, defaultValue);
+    };
+
+    CheckBoxFlagFindDeepin->setChecked(readBool(u"FindDeepin"_s, true));
+    CheckBoxAutoChecked->setChecked(readBool(u"AutoChecked"_s, false));
+
+    setRadioChecked(RadioButton4, readBool(u"GameNameShowAutoEng"_s, true));
+    setRadioChecked(RadioButton5, readBool(u"GameNameShowAutoJpn"_s, false));
+    setRadioChecked(RadioButton6, readBool(u"GameNameShowUser"_s, false));
+    setComboIndex(RzComboBox4, readInt(u"GameNameShowUserIndex"_s, 0));
+
+    setRadioChecked(RadioButton1, readBool(u"GameAgeShowAutoEng"_s, true));
+    setRadioChecked(RadioButton2, readBool(u"GameAgeShowAutoJpn"_s, false));
+    setRadioChecked(RadioButton3, readBool(u"GameAgeShowUser"_s, false));
+    setComboIndex(RzComboBox3, readInt(u"GameAgeShowUserIndex"_s, 0));
+
+    setRadioChecked(RadioButtonReadData, readBool(u"ReadDataInfoShow"_s, true));
+    setRadioChecked(RadioButtonExternalData, readBool(u"ExternalDataInfoShow"_s, false));
+
+    Edit2->setText(RzRegIniFile.readString(kConfig, u"MaohaoReplaceText"_s, u"："_s));
+    CheckBox1->setChecked(readBool(u"Use0FillNumber"_s, true));
+
+    setComboIndex(RzComboBoxFBIVersion, readInt(u"FBIVersion"_s, 0));
+    RzComboBoxRemoteIP->setEditText(RzRegIniFile.readString(kConfig, u"3DSIP"_s));
+    EditPort->setText(RzRegIniFile.readString(kConfig, u"SocketPort"_s, u"5000"_s));
+    setComboIndex(RzComboBoxBufSize, readInt(u"BufferSize"_s, 2));
+    RzComboBoxBufSizeChange();
+    EditHttpPort->setText(RzRegIniFile.readString(kConfig, u"HTTPPort"_s, u"8080"_s));
+}
+
+void TMainForm::FormClose()
+{
+    AllFilePathNameList.clear();
+    RzRegIniFile.writeString(kConfig, u"3DSIP"_s, RzComboBoxRemoteIP->currentText());
+    RzRegIniFile.writeString(kConfig, u"SocketPort"_s, EditPort->text());
+    RzRegIniFile.writeString(kConfig, u"HTTPPort"_s, EditHttpPort->text());
+    QString error;
+    if (!RzRegIniFile.save(&error))
+        Platform::showError(error);
+}
+
+void TMainForm::setVisible(bool visible)
+{
+    // The stored placement is applied before the window first appears.
+    if (visible && !m_shownOnce) {
+        m_shownOnce = true;
+        RzFormState->showStep(this);
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        RzFormState->closeStep(this);
+        FormClose();
+    }
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == StatusBar)
+            StatusBarResize();
+        else if (watched == RzGroupBox1)
+            RzGroupBox1Resize();
+        else if (watched == RzToolbar)
+            RzToolbarResize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::StatusBarResize()
+{
+    const int width = this->width() - (m_statusPanels[0]->width() + DPI_PanelRzProgressBarPadding1)
+        - DPI_PanelRzProgressBarPadding2;
+    const int edge = LayoutScale::scaled(1, DPI);
+    PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + DPI_PanelRzProgressBarPadding1, edge,
+                                    qMax(0, width), StatusBar->height() - edge);
+}
+
+void TMainForm::RzGroupBox1Resize()
+{
+    // The grid fills the frame below its banner.
+    NextGridFileList->setGeometry(RzGroupBox1->contentsRect());
+    PanelMiniToolbarRename->move(RzGroupBox1->width() - PanelMiniToolbarRename->width(),
+                                 PanelMiniToolbarRename->y());
+}
+
+void TMainForm::RzToolbarResize()
+{
+    // Qt has no negative widths; below zero the box simply vanishes.
+    const int width = DPI_RzToolbarPath + (RzToolbar->width() - DPI_OriginalFormWidth);
+    RzComboBoxPath->setFixedWidth(qMax(0, width));
+}
+
+void TMainForm::MMenuFileExitClick()
+{
+    close();
+}
+
+void TMainForm::MMenuHelpOfficialWebSiteClick()
+{
+    QDesktopServices::openUrl(kHomePage);
+}
+
+void TMainForm::RzURLLabel2Click()
+{
+    QDesktopServices::openUrl(kHomePage);
+}
+
+void TMainForm::CheckBoxFlagFindDeepinClick()
+{
+    RzRegIniFile.writeBool(kConfig, u"FindDeepin"_s, CheckBoxFlagFindDeepin->isChecked());
+}
+
+void TMainForm::CheckBoxAutoCheckedClick()
+{
+    RzRegIniFile.writeBool(kConfig, u"AutoChecked"_s, CheckBoxAutoChecked->isChecked());
+}
+
+void TMainForm::Edit2Change()
+{
+    RzRegIniFile.writeString(kConfig, u"MaohaoReplaceText"_s, Edit2->text());
+}
+
+void TMainForm::CheckBox1Click()
+{
+    RzRegIniFile.writeBool(kConfig, u"Use0FillNumber"_s, CheckBox1->isChecked());
+}
+
+void TMainForm::RzComboBoxBufSizeChange()
+{
+    RzRegIniFile.writeInteger(kConfig, u"BufferSize"_s, RzComboBoxBufSize->currentIndex());
+}
+
+void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    const QString typed = combo->currentText();
+    const int maxCount = RzRegIniFile.readInteger(kOperationConfig, u"ComboBoxSavedNum"_s, 10);
+    const QString head = ComboHistory::addEntry(items, typed, maxCount);
+    if (head.isNull())
+        return;
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(0);
+    combo->setEditText(head);
+    SaveComboBoxItems(section, items);
+}
+
+void TMainForm::SaveComboBoxItems(const QString &section, const QStringList &items)
+{
+    ComboHistory::SaveComboBoxItems(RzRegIniFile, section, items);
+}
+
+void TMainForm::LoadComboBoxItems(const QString &section, QComboBox *combo)
+{
+    QStringList items;
+    if (!ComboHistory::LoadComboBoxItems(RzRegIniFile, section, items))
+        return;
+    const QString text = combo->currentText();
+    combo->clear();
+    combo->addItems(items);
+    // Loading the entries does not change what an editable box shows.
+    if (combo->isEditable())
+        combo->setEditText(text);
+}
+
+std::unique_ptr<TMainForm::ProgressScope> TMainForm::beginProgress(const QString &caption)
+{
+    return std::make_unique<ProgressScope>(*this, caption);
+}
+
+TMainForm::ProgressScope::ProgressScope(TMainForm &form, const QString &caption)
+    : m_form(form)
+{
+    m_form.RzProgressBar->setValue(0);
+    m_form.PanelRzProgressBar->show();
+    m_form.PanelRzProgressBar->raise();
+    m_form.RzStatusPaneStatusBar->setText(caption);
+    m_form.RzStatusPaneStatusBar->repaint();
+    m_blocker = std::make_unique<Platform::InputBlocker>(&m_form);
+}
+
+TMainForm::ProgressScope::~ProgressScope()
+{
+    m_form.PanelRzProgressBar->hide();
+    m_blocker.reset();
+}
+
+void TMainForm::ProgressScope::pumpMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::ProgressScope::setProgress(qint64 done, qint64 total)
+{
+    const int percent = total > 0 ? int(done * 100 / total) : 0;
+    m_form.RzProgressBar->setValue(qBound(0, percent, 100));
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <memory>
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include "platform/IniStore.h"
+
+#include "ui_MainForm.h"
+
+class QComboBox;
+class QLabel;
+
+namespace Platform {
+class InputBlocker;
+class WindowPlacement;
+} // namespace Platform
+
+extern const QString ProgramVersion;
+
+class TMainForm final : public QMainWindow, public Ui::MainForm
+{
+    Q_OBJECT
+
+public:
+    // An empty path means the settings file beside the executable.
+    explicit TMainForm(const QString &iniFilePathName = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Status bar panels 0 (load summary), 1 (elapsed time), 2 (mode or rename summary).
+    QLabel *statusPanel(int index) const;
+    void setStatusPanelText(int index, const QString &text);
+
+    // The settings file path for an executable: its folder + its name
+    // without the last extension + ".ini".
+    static QString settingsPathForExecutable(const QString &executablePath);
+
+    // Shows the progress panel and refuses input to the window until the
+    // returned object is destroyed, also when an error passes.
+    class ProgressScope;
+    std::unique_ptr<ProgressScope> beginProgress(const QString &caption);
+
+    Platform::IniStore RzRegIniFile;
+
+    double DPI = 1.0;
+    int DPI_PanelRzProgressBarPadding1 = 0;
+    int DPI_PanelRzProgressBarPadding2 = 0;
+    int DPI_OriginalFormWidth = 0;
+    int DPI_RzToolbarPath = 0;
+    int DPI_RzPageControlMode0Height = 0;
+    int DPI_RzPageControlMode1Height = 0;
+    int DPI_RzPageControlMode2Height = 0;
+    QString ApplicationIniFilePathName;
+
+public slots:
+    void MMenuFileExitClick();
+    void MMenuHelpOfficialWebSiteClick();
+    void RzURLLabel2Click();
+
+    void CheckBoxFlagFindDeepinClick();
+    void CheckBoxAutoCheckedClick();
+    void Edit2Change();
+    void CheckBox1Click();
+    void RzComboBoxBufSizeChange();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class TestMainForm;
+
+    void FormCreate();
+    void FormClose();
+    void StatusBarResize();
+    void RzGroupBox1Resize();
+    void RzToolbarResize();
+
+    void AddComboHistory(const QString &section, QComboBox *combo);
+    void SaveComboBoxItems(const QString &section, const QStringList &items);
+    void LoadComboBoxItems(const QString &section, QComboBox *combo);
+
+    void readOptions();
+    void setUpStatusBar();
+    void setUpToolbarIcons();
+
+    QStringList AllFilePathNameList;
+    int HasNoSMDHNumInTotal = 0;
+    int HasSMDHNumInTotal = 0;
+    int TypeTimePoint = 10;
+
+    std::unique_ptr<Platform::WindowPlacement> RzFormState;
+    QLabel *m_statusPanels[3] = {};
+    bool m_shownOnce = false;
+    bool m_closed = false;
+};
+
+class TMainForm::ProgressScope final
+{
+public:
+    ProgressScope(TMainForm &form, const QString &caption);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+    // Lets the window repaint and timers run between items.
+    void pumpMessages();
+    // Whole percent of done / total, truncated.
+    void setProgress(qint64 done, qint64 total);
+
+private:
+    TMainForm &m_form;
+    std::unique_ptr<Platform::InputBlocker> m_blocker;
+};
+
+extern TMainForm *MainForm;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+// The tool bar's twelve 32 x 32 pictures, drawn in code so that they stay
+// sharp at every scale. Index order follows the tool bar from left to right.
+namespace ToolbarIcons {
+
+enum Index {
+    AddFiles, AddFolder, ClearList, Mode0, Mode1, Mode2, Reload,
+    Rename, TransToFBI, QRCode, SendURL, About, Count
+};
+
+// The picture with its disabled look for QIcon::Disabled.
+QIcon icon(Index index);
+
+} // namespace ToolbarIcons

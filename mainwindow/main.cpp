@@ -1,0 +1,28 @@
+#include <QApplication>
+
+#include "mainwindow/FirstPaintProbe.h"
+#include "mainwindow/MainFormUnit.h"
+#include "titleinfo/Tarnik_TimeCounter.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+// ProgramMain: time the creation of the main window, then run the loop.
+int main(int argc, char *argv[])
+{
+    StartTimeCounter(0);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Sorvane"_s);
+    QApplication::setApplicationDisplayName(u"TARNIK Sorvane"_s);
+    QApplication::setApplicationVersion(ProgramVersion);
+
+    TMainForm form;
+    MainForm = &form;
+    StopTimeCounter(0);
+    form.setStatusPanelText(1, GetTimeCounterText(0));
+
+    FirstPaintProbe::installIfRequested(&form);
+    form.show();
+    const int result = QApplication::exec();
+    MainForm = nullptr;
+    return result;
+}

@@ -1,0 +1,92 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace Platform {
+namespace {
+
+MessageHook &messageHook()
+{
+    static MessageHook hook;
+    return hook;
+}
+
+FileDialogHook &fileDialogHook()
+{
+    static FileDialogHook hook;
+    return hook;
+}
+
+QMessageBox::StandardButton ask(QWidget *owner, const MessageRequest &request,
+                                QMessageBox::StandardButton defaultButton)
+{
+    if (const MessageHook &hook = messageHook())
+        return hook(request);
+    QMessageBox box(request.icon, request.caption, request.text, request.buttons, owner);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void setMessageHook(MessageHook hook)
+{
+    messageHook() = std::move(hook);
+}
+
+void setFileDialogHook(FileDialogHook hook)
+{
+    fileDialogHook() = std::move(hook);
+}
+
+QMessageBox::StandardButton messageBox(QWidget *owner, const QString &text, const QString &caption,
+                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton)
+{
+    MessageRequest request;
+    request.caption = caption;
+    request.text = text;
+    request.icon = icon;
+    request.buttons = buttons;
+    return ask(owner, request, defaultButton);
+}
+
+void showMessage(const QString &text)
+{
+    MessageRequest request;
+    request.kind = MessageRequest::Kind::PlainMessage;
+    request.caption = QApplication::applicationDisplayName();
+    request.text = text;
+    ask(QApplication::activeWindow(), request, QMessageBox::NoButton);
+}
+
+void showError(const QString &text)
+{
+    MessageRequest request;
+    request.kind = MessageRequest::Kind::Error;
+    request.caption = QApplication::applicationDisplayName();
+    request.text = text;
+    request.icon = QMessageBox::Critical;
+    ask(QApplication::activeWindow(), request, QMessageBox::NoButton);
+}
+
+QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString &folder,
+                             const QString &filter)
+{
+    if (const FileDialogHook &hook = fileDialogHook())
+        return hook({FileDialogRequest::Kind::OpenFiles, title, folder, filter});
+    return QFileDialog::getOpenFileNames(owner, title, folder, filter);
+}
+
+QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder)
+{
+    if (const FileDialogHook &hook = fileDialogHook()) {
+        const QStringList chosen = hook({FileDialogRequest::Kind::Folder, title, folder, {}});
+        return chosen.value(0);
+    }
+    return QFileDialog::getExistingDirectory(owner, title, folder);
+}
+
+} // namespace Platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Message boxes and file dialogs of the program. Every box goes through
+// here so that tests can answer it through a hook instead of blocking.
+namespace Platform {
+
+struct MessageRequest {
+    enum class Kind { Box, PlainMessage, Error };
+    Kind kind = Kind::Box;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
+struct FileDialogRequest {
+    enum class Kind { OpenFiles, Folder };
+    Kind kind = Kind::OpenFiles;
+    QString title;
+    QString folder;
+    QString filter;
+};
+
+// Returns the button the user pressed.
+using MessageHook = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
+// Returns the chosen paths; an empty list means the dialog was cancelled.
+using FileDialogHook = std::function<QStringList(const FileDialogRequest &)>;
+
+// An empty hook restores the real dialogs.
+void setMessageHook(MessageHook hook);
+void setFileDialogHook(FileDialogHook hook);
+
+// A box owned by `owner` with the given caption, icon and buttons.
+QMessageBox::StandardButton messageBox(QWidget *owner, const QString &text, const QString &caption,
+                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The application's plain message dialog: the text and an OK button.
+void showMessage(const QString &text);
+
+// The application's default error box, for errors no handler expected.
+void showError(const QString &text);
+
+QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString &folder,
+                             const QString &filter);
+QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder);
+
+} // namespace Platform

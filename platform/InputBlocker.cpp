@@ -1,0 +1,93 @@
+#include "platform/InputBlocker.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace Platform {
+namespace {
+
+constexpr const char *kBlockCount = "_sorvane_input_blocks";
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget *owningWindow(QObject *object)
+{
+    // Actions (menu shortcuts) belong to the window through their parent chain.
+    for (QObject *o = object; o; o = o->parent()) {
+        if (auto *widget = qobject_cast<QWidget *>(o))
+            return widget->window();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+InputBlocker::InputBlocker(QWidget *window)
+    : m_window(window)
+{
+    if (!window)
+        return;
+    window->setProperty(kBlockCount, window->property(kBlockCount).toInt() + 1);
+    qApp->installEventFilter(this);
+}
+
+InputBlocker::~InputBlocker()
+{
+    if (m_window)
+        m_window->setProperty(kBlockCount, qMax(0, m_window->property(kBlockCount).toInt() - 1));
+}
+
+bool InputBlocker::isBlocked(const QWidget *window)
+{
+    return window && window->property(kBlockCount).toInt() > 0;
+}
+
+bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_window || !isUserInput(event->type()))
+        return false;
+    QWidget *window = owningWindow(watched);
+    // Popup menus of the blocked window are windows of their own but still
+    // belong to it.
+    if (window && window != m_window && window->isWindow() && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (window != m_window)
+        return false;
+    if (event->type() == QEvent::Close) {
+        // Only the user's close request is refused; the program may still close.
+        if (!event->spontaneous())
+            return false;
+        event->ignore();
+    }
+    return true;
+}
+
+} // namespace Platform

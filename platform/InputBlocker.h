@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace Platform {
+
+// While alive, the window and its children refuse the user's input (mouse,
+// keys, wheel, shortcuts, drops) while paint and timer events go on, so a
+// long operation can pump events without the user starting another one.
+// Other top-level windows of the program stay usable.
+class InputBlocker final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InputBlocker(QWidget *window);
+    ~InputBlocker() override;
+
+    InputBlocker(const InputBlocker &) = delete;
+    InputBlocker &operator=(const InputBlocker &) = delete;
+
+    static bool isBlocked(const QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace Platform

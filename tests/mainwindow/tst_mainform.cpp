@@ -1,0 +1,273 @@
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+#include "platform/IniStore.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList g_connectWarnings;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(u"QObject::connect"_s))
+        g_connectWarnings.append(message);
+}
+
+QMap<QString, QString> sectionOf(const QString &path, const QString &section)
+{
+    Platform::IniStore store;
+    store.setFilePath(path);
+    QMap<QString, QString> values;
+    for (const QString &key : store.keys(section))
+        values.insert(key, store.readString(section, key));
+    return values;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_ini = m_dir.filePath(u"Sorvane.ini"_s);
+        QFile::remove(m_ini);
+        m_messages.clear();
+        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
+            m_messages.append(request);
+            return QMessageBox::Ok;
+        });
+    }
+
+    void cleanup() { Platform::setMessageHook({}); }
+
+    void layoutAndCaption()
+    {
+        g_connectWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
+        TMainForm form(m_ini);
+        qInstallMessageHandler(previous);
+        QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(u'\n')));
+
+        QCOMPARE(form.windowTitle(), u"TARNIK Sorvane 1.3"_s);
+        QCOMPARE(form.DPI, 1.0);
+        QCOMPARE(form.DPI_OriginalFormWidth, 884);
+        QCOMPARE(form.DPI_RzPageControlMode2Height, 25);
+        QCOMPARE(form.statusPanel(1)->text(), u"36000.888 秒"_s);
+        QVERIFY(form.RzPageControl->tabBar()->isHidden());
+        QVERIFY(form.PanelRzProgressBar->parent() == form.StatusBar);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), QSize(884, 600));
+        QVERIFY(!form.PanelRzProgressBar->isVisible());
+    }
+
+    void settingsPathReplacesLastExtension_data()
+    {
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("plain") << u"/opt/tools/Sorvane"_s << u"/opt/tools/Sorvane.ini"_s;
+        QTest::newRow("two dots") << u"/opt/A.B/tool.old.exe"_s << u"/opt/A.B/tool.old.ini"_s;
+    }
+
+    void settingsPathReplacesLastExtension()
+    {
+        QFETCH(QString, exe);
+        QFETCH(QString, ini);
+        QCOMPARE(TMainForm::settingsPathForExecutable(exe), ini);
+    }
+
+    void firstRunWritesOnlyTheExpectedKeys()
+    {
+        {
+            TMainForm form(m_ini);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(!QFile::exists(m_ini)); // nothing reaches the disk before the close
+            form.MMenuFileExitClick();
+            QVERIFY(!form.isVisible());
+        }
+        QFile file(m_ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF"));
+
+        Platform::IniStore store;
+        store.setFilePath(m_ini);
+        QCOMPARE(store.sections(), QStringList{u"Config"_s});
+        const auto config = sectionOf(m_ini, u"Config"_s);
+        QCOMPARE(config.value(u"AutoChecked"_s), u"0"_s);
+        QCOMPARE(config.value(u"BufferSize"_s), u"2"_s);
+        QCOMPARE(config.value(u"3DSIP"_s), QString());
+        QCOMPARE(config.value(u"SocketPort"_s), u"5000"_s);
+        QCOMPARE(config.value(u"HTTPPort"_s), u"8080"_s);
+        QCOMPARE(config.value(u"Saved"_s), u"1"_s);
+        QCOMPARE(config.value(u"Maximized"_s), u"0"_s);
+        QStringList keys = config.keys();
+        keys.sort();
+        QStringList expected{u"3DSIP"_s, u"AutoChecked"_s, u"Bottom"_s, u"BufferSize"_s, u"HTTPPort"_s,
+                             u"Left"_s, u"Maximized"_s, u"Right"_s, u"Saved"_s, u"SocketPort"_s, u"Top"_s};
+        expected.sort();
+        QCOMPARE(keys, expected);
+    }
+
+    void storedOptionsReachTheControls()
+    {
+        writeFile(m_ini, "[Config]\nFindDeepin=0\nAutoChecked=1\nGameNameShowAutoEng=0\n"
+                         "GameNameShowAutoJpn=1\nGameAgeShowAutoEng=0\nGameAgeShowAutoJpn=0\n"
+                         "GameAgeShowUser=0\nGameNameShowUserIndex=3\nMaohaoReplaceText=-\n"
+                         "Use0FillNumber=0\nBufferSize=0\n3DSIP=192.168.1.20\nSocketPort=5001\n"
+                         "HTTPPort=abc\n");
+        TMainForm form(m_ini);
+        QVERIFY(!form.CheckBoxFlagFindDeepin->isChecked());
+        QVERIFY(form.CheckBoxAutoChecked->isChecked());
+        QVERIFY(form.RadioButton5->isChecked());
+        QVERIFY(!form.RadioButton4->isChecked());
+        QVERIFY(!form.RadioButton1->isChecked() && !form.RadioButton2->isChecked()
+                && !form.RadioButton3->isChecked());
+        QCOMPARE(form.RzComboBox4->currentIndex(), 3);
+        QCOMPARE(form.Edit2->text(), u"-"_s);
+        QVERIFY(!form.CheckBox1->isChecked());
+        QCOMPARE(form.RzComboBoxBufSize->currentIndex(), 0);
+        QCOMPARE(form.RzComboBoxRemoteIP->currentText(), u"192.168.1.20"_s);
+        QCOMPARE(form.EditPort->text(), u"5001"_s);
+        QCOMPARE(form.EditHttpPort->text(), u"abc"_s);
+        // Changed controls wrote their keys again, into memory only.
+        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"MaohaoReplaceText"_s), u"-"_s);
+    }
+
+    void garbageSettingsStartWithDefaults()
+    {
+        QByteArray garbage("\xff\xfe\x00[[[Config\n=\n\x01\x02\x03FindDeepin\nBufferSize=0x\n", 40);
+        for (int i = 0; i < 2000; ++i)
+            garbage.append(char(i * 37 % 256));
+        writeFile(m_ini, garbage);
+        TMainForm form(m_ini);
+        QVERIFY(form.CheckBoxFlagFindDeepin->isChecked());
+        QVERIFY(!form.CheckBoxAutoChecked->isChecked());
+        QVERIFY(form.RadioButton4->isChecked());
+        QCOMPARE(form.RzComboBoxBufSize->currentIndex(), 2);
+        QCOMPARE(form.EditPort->text(), u"5000"_s);
+    }
+
+    void rememberedListsSurviveRestart()
+    {
+        {
+            TMainForm form(m_ini);
+            form.RzRegIniFile.writeInteger(u"Operation Config"_s, u"ComboBoxSavedNum"_s, 3);
+            for (const QString &folder : {u"/data/a"_s, u"/data/My Games"_s, u"/data/c"_s, u"/data/D"_s}) {
+                form.RzComboBoxPath->setEditText(folder);
+                form.AddComboHistory(u"DATAStore_RzComboBoxPath"_s, form.RzComboBoxPath);
+            }
+            form.RzComboBoxPath->setEditText(u"/DATA/MY GAMES"_s);
+            form.AddComboHistory(u"DATAStore_RzComboBoxPath"_s, form.RzComboBoxPath);
+            QCOMPARE(form.RzComboBoxPath->currentText(), u"/data/My Games"_s);
+            form.RzComboBoxPath->setEditText(QString());
+            form.AddComboHistory(u"DATAStore_RzComboBoxPath"_s, form.RzComboBoxPath);
+            form.close();
+        }
+        TMainForm form(m_ini);
+        QStringList items;
+        for (int i = 0; i < form.RzComboBoxPath->count(); ++i)
+            items.append(form.RzComboBoxPath->itemText(i));
+        QCOMPARE(items, (QStringList{u"/data/My Games"_s, u"/data/D"_s, u"/data/c"_s}));
+        QCOMPARE(form.RzRegIniFile.readString(u"DATAStore_RzComboBoxPath"_s, u"0"_s), u"/data/My<20>Games"_s);
+    }
+
+    void maximisedWindowComesBackMaximised()
+    {
+        QRect normal;
+        {
+            TMainForm form(m_ini);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.setGeometry(40, 50, 900, 640);
+            normal = form.geometry();
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            form.close();
+        }
+        const auto config = sectionOf(m_ini, u"Config"_s);
+        QCOMPARE(config.value(u"Maximized"_s), u"1"_s);
+        QCOMPARE(config.value(u"Left"_s).toInt(), normal.left());
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.isMaximized());
+        QCOMPARE(form.normalGeometry().topLeft(), normal.topLeft());
+    }
+
+    void resizeHandlersFollowTheWindow()
+    {
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int pathWidth = form.RzComboBoxPath->width();
+        const int miniLeft = form.PanelMiniToolbarRename->x();
+        const int progressWidth = form.PanelRzProgressBar->width();
+        form.resize(form.width() + 100, form.height());
+        QTRY_COMPARE(form.RzComboBoxPath->width(), pathWidth + 100);
+        QTRY_COMPARE(form.PanelMiniToolbarRename->x(), miniLeft + 100);
+        QTRY_COMPARE(form.PanelRzProgressBar->width(), progressWidth + 100);
+        QCOMPARE(form.PanelMiniToolbarRename->x() + form.PanelMiniToolbarRename->width(),
+                 form.RzGroupBox1->width());
+    }
+
+    void progressRefusesInputAndEndsClean()
+    {
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.CheckBoxAutoChecked->setChecked(false);
+        {
+            auto progress = form.beginProgress(u"分析文件结构"_s);
+            QVERIFY(form.PanelRzProgressBar->isVisible());
+            QCOMPARE(form.RzStatusPaneStatusBar->text(), u"分析文件结构"_s);
+            QTest::mouseClick(form.CheckBoxAutoChecked, Qt::LeftButton);
+            QVERIFY(!form.CheckBoxAutoChecked->isChecked());
+            progress->setProgress(2, 3);
+            QCOMPARE(form.RzProgressBar->value(), 66);
+            progress->pumpMessages();
+        }
+        QVERIFY(!form.PanelRzProgressBar->isVisible());
+        QTest::mouseClick(form.CheckBoxAutoChecked, Qt::LeftButton);
+        QVERIFY(form.CheckBoxAutoChecked->isChecked());
+    }
+
+    void failedSaveReportsAndStillCloses()
+    {
+        TMainForm form(m_dir.filePath(u"gone/Sorvane.ini"_s));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.MMenuFileExitClick();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().kind, Platform::MessageRequest::Kind::Error);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_ini;
+    QList<Platform::MessageRequest> m_messages;
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
