@@ -14,7 +14,10 @@
 // understood of it. Windows ini rules apply where they matter: blanks around
 // keys and values are trimmed, lines without "=" are skipped, the first of
 // duplicate keys wins, and a section that appears twice is merged into its
-// first appearance. The file is written as UTF-8 with a byte-order mark.
+// first appearance. The file is written as UTF-8 with a byte-order mark and
+// "\n" line ends; lines that held no key (comments without "=", keys before
+// the first section) are not written back, and a line break inside a value
+// is written as a blank.
 namespace Platform {
 
 class IniStore final {
