@@ -1,0 +1,362 @@
+#include "platform/IniStore.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Platform {
+namespace {
+
+const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+QString fold(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Only spaces and tabs, as the Windows ini readers do: a full-width space at
+// the end of a value is part of the value.
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// A value's line breaks would start new lines in the file, and the next
+// load would read them as keys or sections of their own.
+QString oneLine(const QString &value)
+{
+    QString line = value;
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    return line;
+}
+
+QString fileError(const QString &path, const QString &reason)
+{
+    return u"%1: %2"_s.arg(QDir::toNativeSeparators(path), reason);
+}
+
+// The rename is only durable once the folder's entry reaches the disk too.
+void syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool parseIniInteger(QStringView text, int *value)
+{
+    QStringView rest = trimBlanks(text);
+    bool negative = false;
+    if (!rest.isEmpty() && (rest.front() == u'-' || rest.front() == u'+')) {
+        negative = rest.front() == u'-';
+        rest = rest.sliced(1);
+    }
+    const bool hex = rest.size() > 2 && rest.front() == u'0' && (rest[1] == u'x' || rest[1] == u'X');
+    if (hex)
+        rest = rest.sliced(2);
+    if (rest.isEmpty())
+        return false;
+
+    const int base = hex ? 16 : 10;
+    // Hexadecimal covers the full 32 bits (0xFFFFFFFF is -1); decimal must fit an int.
+    const quint64 limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    quint64 magnitude = 0;
+    for (const QChar c : rest) {
+        const int digit = hexDigit(c);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * base + quint64(digit);
+        if (magnitude > limit)
+            return false;
+    }
+    quint32 bits = quint32(magnitude);
+    if (negative)
+        bits = 0u - bits;
+    *value = int(bits);
+    return true;
+}
+
+IniStore::IniStore() = default;
+
+void IniStore::clear()
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+}
+
+void IniStore::setFilePath(const QString &path)
+{
+    clear();
+    m_filePath = path;
+
+    // Only regular files: a folder or a pipe at this path would fail or block.
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() > MaxFileSize)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize)
+        return;
+    load(bytes);
+}
+
+QString IniStore::filePath() const
+{
+    return m_filePath;
+}
+
+void IniStore::load(const QByteArray &bytes)
+{
+    QByteArrayView body(bytes);
+    if (body.startsWith(Utf8Bom))
+        body = body.sliced(Utf8Bom.size());
+    // Invalid UTF-8 becomes replacement characters; the rest stays readable.
+    const QString text = QString::fromUtf8(body);
+
+    Section *current = nullptr;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        line = trimBlanks(line);
+        if (line.isEmpty())
+            continue;
+        if (line.front() == u'[') {
+            qsizetype close = line.indexOf(u']');
+            if (close < 0)
+                close = line.size();
+            const QString name = trimBlanks(line.sliced(1, close - 1)).toString();
+            // A section seen twice continues its first appearance.
+            current = &sectionForWrite(name);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (current == nullptr || equals < 0)
+            continue;
+        const QStringView key = trimBlanks(line.first(equals));
+        if (key.isEmpty())
+            continue;
+        setValue(*current, key.toString(), trimBlanks(line.sliced(equals + 1)).toString(), false);
+    }
+}
+
+QByteArray IniStore::render() const
+{
+    QString text;
+    for (const Section &section : m_sections) {
+        text += u'[' + section.name + u"]\n"_s;
+        for (const Entry &entry : section.entries)
+            text += entry.key + u'=' + oneLine(entry.value) + u'\n';
+        text += u'\n';
+    }
+    return Utf8Bom + text.toUtf8();
+}
+
+const IniStore::Section *IniStore::findSection(const QString &section) const
+{
+    const auto found = m_sectionIndex.constFind(fold(section));
+    return found == m_sectionIndex.cend() ? nullptr : &m_sections[size_t(*found)];
+}
+
+IniStore::Section &IniStore::sectionForWrite(const QString &section)
+{
+    const QString folded = fold(section);
+    const auto found = m_sectionIndex.constFind(folded);
+    if (found != m_sectionIndex.cend())
+        return m_sections[size_t(*found)];
+    m_sectionIndex.insert(folded, qsizetype(m_sections.size()));
+    m_sections.push_back(Section{section, {}, {}});
+    return m_sections.back();
+}
+
+const IniStore::Entry *IniStore::findEntry(const QString &section, const QString &key) const
+{
+    const Section *found = findSection(section);
+    if (found == nullptr)
+        return nullptr;
+    const auto position = found->index.constFind(fold(key));
+    return position == found->index.cend() ? nullptr : &found->entries[size_t(*position)];
+}
+
+void IniStore::setValue(Section &target, const QString &key, const QString &value, bool replace)
+{
+    const QString folded = fold(key);
+    const auto found = target.index.constFind(folded);
+    if (found != target.index.cend()) {
+        if (replace)
+            target.entries[size_t(*found)].value = value;
+        return;
+    }
+    target.index.insert(folded, qsizetype(target.entries.size()));
+    target.entries.push_back(Entry{key, value});
+}
+
+bool IniStore::sectionExists(const QString &section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniStore::valueExists(const QString &section, const QString &key) const
+{
+    return findEntry(section, key) != nullptr;
+}
+
+QStringList IniStore::sections() const
+{
+    QStringList names;
+    names.reserve(qsizetype(m_sections.size()));
+    for (const Section &section : m_sections)
+        names.append(section.name);
+    return names;
+}
+
+QStringList IniStore::keys(const QString &section) const
+{
+    QStringList names;
+    if (const Section *found = findSection(section)) {
+        names.reserve(qsizetype(found->entries.size()));
+        for (const Entry &entry : found->entries)
+            names.append(entry.key);
+    }
+    return names;
+}
+
+QString IniStore::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Entry *entry = findEntry(section, key);
+    return entry == nullptr ? defaultValue : entry->value;
+}
+
+int IniStore::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const Entry *entry = findEntry(section, key);
+    int value = 0;
+    if (entry == nullptr || !parseIniInteger(entry->value, &value))
+        return defaultValue;
+    return value;
+}
+
+bool IniStore::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    const Entry *entry = findEntry(section, key);
+    int value = 0;
+    if (entry == nullptr || !parseIniInteger(entry->value, &value))
+        return defaultValue;
+    return value != 0;
+}
+
+void IniStore::writeString(const QString &section, const QString &key, const QString &value)
+{
+    setValue(sectionForWrite(section), key, value, true);
+}
+
+void IniStore::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniStore::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? u"1"_s : u"0"_s);
+}
+
+void IniStore::eraseSection(const QString &section)
+{
+    const auto found = m_sectionIndex.constFind(fold(section));
+    if (found == m_sectionIndex.cend())
+        return;
+    m_sections.erase(m_sections.begin() + *found);
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(fold(m_sections[i].name), qsizetype(i));
+}
+
+void IniStore::deleteKey(const QString &section, const QString &key)
+{
+    const auto sectionPosition = m_sectionIndex.constFind(fold(section));
+    if (sectionPosition == m_sectionIndex.cend())
+        return;
+    Section &target = m_sections[size_t(*sectionPosition)];
+    const auto found = target.index.constFind(fold(key));
+    if (found == target.index.cend())
+        return;
+    target.entries.erase(target.entries.begin() + *found);
+    target.index.clear();
+    for (size_t i = 0; i < target.entries.size(); ++i)
+        target.index.insert(fold(target.entries[i].key), qsizetype(i));
+}
+
+bool IniStore::save(QString *errorText) const
+{
+    const auto fail = [&](const QString &reason) {
+        if (errorText != nullptr)
+            *errorText = fileError(m_filePath, reason);
+        return false;
+    };
+    if (m_filePath.isEmpty())
+        return fail(u"no settings file name"_s);
+
+    // QSaveFile writes a temporary file with an unpredictable name beside the
+    // target, gives it the target's permissions and renames it over the
+    // target only on commit; a failure or a crash before that leaves the old
+    // file as it was.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = render();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (::fsync(file.handle()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    syncFolderOf(m_filePath);
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <vector>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The program's settings file, held in memory and written only on request.
+//
+// Sections and keys are found ignoring letter case and keep the spelling
+// they were first read or written with; values are kept as written. Reading
+// never fails: whatever the file holds, the store ends up with what could be
+// understood of it. Windows ini rules apply where they matter: blanks around
+// keys and values are trimmed, lines without "=" are skipped, the first of
+// duplicate keys wins, and a section that appears twice is merged into its
+// first appearance. The file is written as UTF-8 with a byte-order mark and
+// "\n" line ends; lines that held no key (comments without "=", keys before
+// the first section) are not written back, and a line break inside a value
+// is written as a blank.
+namespace Platform {
+
+class IniStore final {
+public:
+    IniStore();
+
+    // Clears the memory copy and, when the file exists, loads it. Never fails.
+    void setFilePath(const QString &path);
+    QString filePath() const;
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // Decimal, or hexadecimal after "0x"; anything else gives the default.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // True for an integer other than 0; not an integer gives the default.
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+    // Writes the whole memory copy to filePath() through a temporary file in
+    // the same folder that replaces the old file only once it is complete.
+    // On failure returns false and, if asked, the path with the system's error.
+    bool save(QString *errorText = nullptr) const;
+
+    // Files larger than this are not read: the store starts empty instead.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+        QHash<QString, qsizetype> index; // folded key -> position in entries
+    };
+
+    void clear();
+    void load(const QByteArray &bytes);
+    QByteArray render() const;
+    const Section *findSection(const QString &section) const;
+    Section &sectionForWrite(const QString &section);
+    const Entry *findEntry(const QString &section, const QString &key) const;
+    static void setValue(Section &target, const QString &key, const QString &value, bool replace);
+
+    QString m_filePath;
+    std::vector<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // folded name -> position in m_sections
+};
+
+// The number rules of the settings file, for callers that hold a value already.
+bool parseIniInteger(QStringView text, int *value);
+
+} // namespace Platform

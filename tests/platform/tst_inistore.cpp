@@ -1,0 +1,419 @@
+#include <climits>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/IniStore.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Platform::IniStore;
+
+namespace {
+
+const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A store whose whole content says which of two versions it is.
+QByteArray versionFile(const QString &path, char version, int keyCount)
+{
+    IniStore store;
+    store.setFilePath(path);
+    const QString value = QString(60, QLatin1Char(version));
+    for (int i = 0; i < keyCount; ++i)
+        store.writeString(u"Config"_s, QString::number(i), value);
+    if (!store.save())
+        return {};
+    return readFile(path);
+}
+
+} // namespace
+
+class TestIniStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void reader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("value");
+
+        const QByteArray plain = "[Config]\nName=Zelda\n";
+        QTest::newRow("lf, no bom") << plain << u"Config"_s << u"Name"_s << true << u"Zelda"_s;
+        QTest::newRow("crlf with bom") << Bom + "[Config]\r\nName=Zelda\r\nNext=1\r\n"
+                                       << u"Config"_s << u"Name"_s << true << u"Zelda"_s;
+        QTest::newRow("letter case ignored") << plain << u"CONFIG"_s << u"nAME"_s << true << u"Zelda"_s;
+        QTest::newRow("blanks trimmed") << QByteArray("  [ Config ]  \n \t Name \t=  Zelda Link \t\n")
+                                        << u"Config"_s << u"Name"_s << true << u"Zelda Link"_s;
+        QTest::newRow("full-width space is no blank") << QByteArray("[Config]\nName=A\xE3\x80\x80\n")
+                                                      << u"Config"_s << u"Name"_s << true << u"A\u3000"_s;
+        QTest::newRow("key without value") << QByteArray("[Config]\nName=\n")
+                                           << u"Config"_s << u"Name"_s << true << QString();
+        QTest::newRow("equals in value") << QByteArray("[Config]\nName=a=b\n")
+                                         << u"Config"_s << u"Name"_s << true << u"a=b"_s;
+        QTest::newRow("line without equals skipped") << QByteArray("[Config]\nnonsense\nName=1\n")
+                                                     << u"Config"_s << u"Name"_s << true << u"1"_s;
+        QTest::newRow("line without equals is no key") << QByteArray("[Config]\nnonsense\n")
+                                                       << u"Config"_s << u"nonsense"_s << false << QString();
+        QTest::newRow("duplicate key: first wins") << QByteArray("[Config]\nName=first\nname=second\n")
+                                                   << u"Config"_s << u"Name"_s << true << u"first"_s;
+        QTest::newRow("duplicate section merged") << QByteArray("[Config]\nA=1\n[Other]\nB=2\n[config]\nC=3\n")
+                                                  << u"Config"_s << u"C"_s << true << u"3"_s;
+        QTest::newRow("merged section: first key wins") << QByteArray("[Config]\nA=1\n[config]\nA=2\n")
+                                                        << u"Config"_s << u"A"_s << true << u"1"_s;
+        QTest::newRow("key before any section ignored") << QByteArray("A=1\n[Config]\nB=2\n")
+                                                        << u"Config"_s << u"A"_s << false << QString();
+        QTest::newRow("header without bracket") << QByteArray("[Config\nA=1\n")
+                                                << u"Config"_s << u"A"_s << true << u"1"_s;
+        QTest::newRow("invalid utf-8 elsewhere") << QByteArray("[Config]\nBad=\xFF\xFE\xC3\nGood=\xE5\xA1\x9E\n")
+                                                 << u"Config"_s << u"Good"_s << true << u"塞"_s;
+        QTest::newRow("invalid utf-8 replaced") << QByteArray("[Config]\nBad=x\xFFy\n")
+                                                << u"Config"_s << u"Bad"_s << true << u"x\uFFFDy"_s;
+        QTest::newRow("nul bytes") << QByteArray("[Config]\nA=1\0\0\nB=2\n", 22)
+                                   << u"Config"_s << u"B"_s << true << u"2"_s;
+        QTest::newRow("empty file") << QByteArray() << u"Config"_s << u"A"_s << false << QString();
+        QTest::newRow("bom only") << Bom << u"Config"_s << u"A"_s << false << QString();
+    }
+
+    void reader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(bool, exists);
+        QFETCH(QString, value);
+        QVERIFY(writeFile(path(u"reader.ini"_s), file));
+        IniStore store;
+        store.setFilePath(path(u"reader.ini"_s));
+        QCOMPARE(store.valueExists(section, key), exists);
+        QCOMPARE(store.readString(section, key, u"default"_s), exists ? value : u"default"_s);
+    }
+
+    void structure()
+    {
+        QVERIFY(writeFile(path(u"structure.ini"_s),
+                          "[Config]\nB=1\nA=2\n[Empty]\n[Other]\nX=1\n[CONFIG]\nC=3\n"));
+        IniStore store;
+        store.setFilePath(path(u"structure.ini"_s));
+        QCOMPARE(store.sections(), (QStringList{u"Config"_s, u"Empty"_s, u"Other"_s}));
+        QCOMPARE(store.keys(u"config"_s), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
+        QVERIFY(store.sectionExists(u"empty"_s));
+        QVERIFY(store.keys(u"Empty"_s).isEmpty());
+        QVERIFY(store.keys(u"Missing"_s).isEmpty());
+    }
+
+    void integers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<int>("boolean"); // -1: the default applies
+
+        QTest::newRow("decimal") << u"42"_s << 42 << 1;
+        QTest::newRow("zero") << u"0"_s << 0 << 0;
+        QTest::newRow("negative") << u"-7"_s << -7 << 1;
+        QTest::newRow("plus sign") << u"+3"_s << 3 << 1;
+        QTest::newRow("hex") << u"0x1F"_s << 31 << 1;
+        QTest::newRow("hex upper prefix, mixed digits") << u"0XfF"_s << 255 << 1;
+        QTest::newRow("hex all bits") << u"0xFFFFFFFF"_s << -1 << 1;
+        QTest::newRow("int min") << u"-2147483648"_s << INT_MIN << 1;
+        QTest::newRow("int max") << u"2147483647"_s << INT_MAX << 1;
+        QTest::newRow("beyond int") << u"2147483648"_s << 1234 << -1;
+        QTest::newRow("hex beyond 32 bits") << u"0x100000000"_s << 1234 << -1;
+        QTest::newRow("many digits") << QString(400, u'9') << 1234 << -1;
+        QTest::newRow("bare prefix") << u"0x"_s << 1234 << -1;
+        QTest::newRow("word") << u"abc"_s << 1234 << -1;
+        QTest::newRow("trailing garbage") << u"12abc"_s << 1234 << -1;
+        QTest::newRow("hex digits without prefix") << u"1F"_s << 1234 << -1;
+        QTest::newRow("empty") << QString() << 1234 << -1;
+        QTest::newRow("sign only") << u"-"_s << 1234 << -1;
+        QTest::newRow("fraction") << u"1.5"_s << 1234 << -1;
+        QTest::newRow("full-width digits") << u"\uFF11"_s << 1234 << -1;
+    }
+
+    void integers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, integer);
+        QFETCH(int, boolean);
+        IniStore store;
+        store.writeString(u"Config"_s, u"Value"_s, text);
+        QCOMPARE(store.readInteger(u"Config"_s, u"Value"_s, 1234), integer);
+        for (const bool fallback : {false, true})
+            QCOMPARE(store.readBool(u"Config"_s, u"Value"_s, fallback), boolean < 0 ? fallback : boolean == 1);
+    }
+
+    void missingKeysGiveDefaults()
+    {
+        IniStore store;
+        store.setFilePath(path(u"does-not-exist.ini"_s));
+        QVERIFY(store.sections().isEmpty());
+        QCOMPARE(store.readInteger(u"Config"_s, u"BufferSize"_s, 2), 2);
+        QCOMPARE(store.readBool(u"Config"_s, u"FindDeepin"_s, true), true);
+        QCOMPARE(store.readString(u"Config"_s, u"SocketPort"_s, u"5000"_s), u"5000"_s);
+        QVERIFY(!QFile::exists(path(u"does-not-exist.ini"_s)));
+    }
+
+    // Writes keep spelling and order of what is there and append the rest.
+    void writeAndSave()
+    {
+        const QString file = path(u"write.ini"_s);
+        QVERIFY(writeFile(file, "[Config]\r\nAlpha=1\r\nBeta=2\r\n[Other]\r\nX=1\r\n"));
+        IniStore store;
+        store.setFilePath(file);
+        store.writeString(u"CONFIG"_s, u"ALPHA"_s, u"塞尔达"_s);
+        store.writeInteger(u"config"_s, u"Gamma"_s, -5);
+        store.writeBool(u"Other"_s, u"Flag"_s, true);
+        store.writeBool(u"Other"_s, u"Off"_s, false);
+        store.writeString(u"New"_s, u"k"_s, u"a=b"_s);
+        QCOMPARE(store.filePath(), file);
+        QString error;
+        QVERIFY2(store.save(&error), qPrintable(error));
+        QCOMPARE(readFile(file), Bom + u"[Config]\nAlpha=塞尔达\nBeta=2\nGamma=-5\n\n"
+                                       "[Other]\nX=1\nFlag=1\nOff=0\n\n[New]\nk=a=b\n\n"_s.toUtf8());
+
+        IniStore again;
+        again.setFilePath(file);
+        QCOMPARE(again.readString(u"Config"_s, u"Alpha"_s), u"塞尔达"_s);
+        QCOMPARE(again.readString(u"New"_s, u"K"_s), u"a=b"_s);
+    }
+
+    // A value with a line break must not turn into keys of its own.
+    void lineBreakInValue()
+    {
+        const QString file = path(u"linebreak.ini"_s);
+        IniStore store;
+        store.setFilePath(file);
+        store.writeString(u"Config"_s, u"Path"_s, u"a\n[Evil]\r\nSaved=1"_s);
+        QVERIFY(store.save());
+        IniStore again;
+        again.setFilePath(file);
+        QCOMPARE(again.sections(), QStringList{u"Config"_s});
+        QCOMPARE(again.keys(u"Config"_s), QStringList{u"Path"_s});
+        QCOMPARE(again.readString(u"Config"_s, u"Path"_s), u"a [Evil]  Saved=1"_s);
+    }
+
+    void eraseAndDelete()
+    {
+        IniStore store;
+        for (const QString &section : {u"A"_s, u"B"_s, u"C"_s})
+            for (const QString &key : {u"x"_s, u"y"_s, u"z"_s})
+                store.writeString(section, key, section + key);
+        store.eraseSection(u"a"_s);
+        store.deleteKey(u"b"_s, u"X"_s);
+        store.eraseSection(u"missing"_s);
+        store.deleteKey(u"missing"_s, u"x"_s);
+        store.deleteKey(u"C"_s, u"missing"_s);
+        QCOMPARE(store.sections(), (QStringList{u"B"_s, u"C"_s}));
+        QVERIFY(!store.sectionExists(u"A"_s));
+        // Look-ups behind the removed entries still find the right ones.
+        QCOMPARE(store.readString(u"c"_s, u"z"_s), u"Cz"_s);
+        QCOMPARE(store.readString(u"b"_s, u"z"_s), u"Bz"_s);
+        QVERIFY(!store.valueExists(u"B"_s, u"x"_s));
+        store.writeString(u"b"_s, u"X"_s, u"again"_s);
+        store.writeString(u"a"_s, u"x"_s, u"back"_s);
+        QCOMPARE(store.keys(u"B"_s), (QStringList{u"y"_s, u"z"_s, u"X"_s}));
+        QCOMPARE(store.sections(), (QStringList{u"B"_s, u"C"_s, u"a"_s}));
+    }
+
+    // Loading another file forgets everything of the previous one.
+    void reloadClears()
+    {
+        QVERIFY(writeFile(path(u"first.ini"_s), "[One]\nA=1\n"));
+        QVERIFY(writeFile(path(u"second.ini"_s), "[Two]\nB=2\n"));
+        IniStore store;
+        store.setFilePath(path(u"first.ini"_s));
+        store.writeString(u"Extra"_s, u"k"_s, u"v"_s);
+        store.setFilePath(path(u"second.ini"_s));
+        QCOMPARE(store.sections(), QStringList{u"Two"_s});
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << IniStore::MaxFileSize << true;
+        QTest::newRow("over the limit") << IniStore::MaxFileSize + 1 << false;
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        QByteArray bytes = "[Config]\nA=1\n";
+        bytes.append(QByteArray(size - bytes.size(), ';'));
+        QVERIFY(writeFile(path(u"big.ini"_s), bytes));
+        IniStore store;
+        store.setFilePath(path(u"big.ini"_s));
+        QCOMPARE(store.valueExists(u"Config"_s, u"A"_s), read);
+    }
+
+    void folderInsteadOfFile()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(u"folder.ini"_s));
+        IniStore store;
+        store.setFilePath(path(u"folder.ini"_s));
+        QVERIFY(store.sections().isEmpty());
+        store.writeString(u"Config"_s, u"A"_s, u"1"_s);
+        QString error;
+        QVERIFY(!store.save(&error));
+        QVERIFY2(error.contains(path(u"folder.ini"_s)), qPrintable(error));
+    }
+
+    void saveIntoVanishedFolder()
+    {
+        const QString folder = path(u"vanishing"_s);
+        QVERIFY(QDir().mkpath(folder));
+        IniStore store;
+        store.setFilePath(folder + u"/settings.ini"_s);
+        store.writeString(u"Config"_s, u"A"_s, u"1"_s);
+        QVERIFY(QDir(folder).removeRecursively());
+        QString error;
+        QVERIFY(!store.save(&error));
+        QVERIFY2(error.startsWith(folder + u"/settings.ini: "_s), qPrintable(error));
+        QVERIFY(error.size() > folder.size() + 15);
+        QVERIFY(!store.save()); // no error text asked for
+    }
+
+    void keepsPermissions_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0644") << 0644;
+        QTest::newRow("0604") << 0604;
+    }
+
+    void keepsPermissions()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.ini"_s);
+        QVERIFY(writeFile(file, "[Config]\nA=1\n"));
+        const QByteArray name = QFile::encodeName(file);
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        IniStore store;
+        store.setFilePath(file);
+        store.writeString(u"Config"_s, u"A"_s, u"2"_s);
+        QVERIFY(store.save());
+        struct stat info {};
+        QCOMPARE(::stat(name.constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
+        QCOMPARE(folderEntries(dir.path()), QStringList{u"settings.ini"_s});
+    }
+
+    // A write that fails half way (file size limit: works for root as
+    // well) leaves the old file as it was and no stray file beside it.
+    void failedSaveKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.ini"_s);
+        const QByteArray old = Bom + "[Config]\nA=old\n";
+        QVERIFY(writeFile(file, old));
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            IniStore store;
+            store.setFilePath(file);
+            store.writeString(u"Config"_s, u"A"_s, QString(100000, u'n'));
+            QString error;
+            const bool saved = store.save(&error);
+            ::_exit(saved ? 1 : error.isEmpty() ? 2 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readFile(file), old);
+        QCOMPARE(folderEntries(dir.path()), QStringList{u"settings.ini"_s});
+    }
+
+    // A process killed at any moment of a save leaves the complete old or
+    // the complete new file.
+    void killedWhileSaving()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.ini"_s);
+        const int keyCount = 3000;
+        const QByteArray versionB = versionFile(file, 'B', keyCount);
+        const QByteArray versionA = versionFile(file, 'A', keyCount);
+        QVERIFY(!versionA.isEmpty() && !versionB.isEmpty());
+
+        int seenA = 0;
+        int seenB = 0;
+        for (int round = 0; round < 40; ++round) {
+            int ready[2];
+            QCOMPARE(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(ready[0]);
+                IniStore store;
+                store.setFilePath(file);
+                for (int i = 0;; ++i) {
+                    const QString value = QString(60, i % 2 == 0 ? u'B' : u'A');
+                    for (int key = 0; key < keyCount; ++key)
+                        store.writeString(u"Config"_s, QString::number(key), value);
+                    store.save();
+                    if (i == 0 && ::write(ready[1], "r", 1) != 1)
+                        ::_exit(3);
+                }
+            }
+            ::close(ready[1]);
+            char byte = 0;
+            QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+            ::close(ready[0]);
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(20000)));
+            QCOMPARE(::kill(child, SIGKILL), 0);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+
+            const QByteArray now = readFile(file);
+            QVERIFY2(now == versionA || now == versionB,
+                     qPrintable(u"round %1: %2 bytes"_s.arg(round).arg(now.size())));
+            (now == versionA ? seenA : seenB)++;
+        }
+        qDebug("complete files seen: %d old-style, %d new-style; entries left in the folder: %lld",
+               seenA, seenB, qlonglong(folderEntries(dir.path()).size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniStore)
+#include "tst_inistore.moc"
