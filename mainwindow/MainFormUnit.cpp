@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QUrl>
@@ -51,6 +53,29 @@ void setRadioChecked(QRadioButton *button, bool checked)
     button->setAutoExclusive(exclusive);
 }
 
+void setBoldCaption(QGroupBox *box)
+{
+    const QFont plain = box->font();
+    QFont bold = plain;
+    bold.setBold(true);
+    box->setFont(bold);
+    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
+}
+
+// The tool bars' white-to-colour vertical gradient.
+void paintGradient(QWidget *bar, const QColor &bottom)
+{
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, bottom);
+    QPalette palette = bar->palette();
+    palette.setBrush(QPalette::Window, gradient);
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+}
+
 void setComboIndex(QComboBox *combo, int index)
 {
     // An index outside the items leaves the box without a selection.
@@ -66,6 +91,16 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     setUpToolbarIcons();
     setUpStatusBar();
     RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
+    for (QGroupBox *box : {GroupBox1, GroupBox2, GroupBox3})
+        setBoldCaption(box);
+    // Port boxes take digits only.
+    for (QLineEdit *port : {EditPort, EditHttpPort})
+        port->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), port));
+
+    // Like the design's strips, the path strip takes its width from the
+    // window, never from its contents (the path box follows the strip).
+    RzToolbar->setMinimumSize(1, RzToolbar->minimumHeight());
+    RzComboBoxPath->setMinimumWidth(0);
 
     StatusBar->installEventFilter(this);
     RzGroupBox1->installEventFilter(this);
@@ -123,14 +158,10 @@ void TMainForm::setUpToolbarIcons()
                                 ToolButtonFBIURL, ToolButtonAbout};
     for (int i = 0; i < ToolbarIcons::Count; ++i)
         actions[i]->setIcon(ToolbarIcons::icon(ToolbarIcons::Index(i)));
-    ToolBar->setStyleSheet(
-        u"QToolBar#ToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 white, stop:1 #87ceeb); spacing: 1px; }"
-        " QToolBar#ToolBar QToolButton { width: 37px; height: 37px; }"_s);
-    RzToolbar->setAutoFillBackground(true);
-    RzToolbar->setStyleSheet(
-        u"QFrame#RzToolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 white, stop:1 #dbe9f6); }"_s);
+    // The style draws tool bars from a plain colour; a style sheet gives the gradient.
+    ToolBar->setStyleSheet(u"QToolBar { border: none; background: qlineargradient("
+                           "x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #87ceeb); }"_s);
+    paintGradient(RzToolbar, QColor(0xdb, 0xe9, 0xf6));
 }
 
 void TMainForm::FormCreate()
