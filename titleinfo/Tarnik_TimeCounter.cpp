@@ -78,7 +78,8 @@ void StopTimeCounter(int Index)
 QString GetTimeCounterText(int Index)
 {
     QString text = QString::number(elapsedSeconds(Index), 'f', 3);
-    text.replace(u'.', QLocale::system().decimalPoint());
+    // The default locale is the system one unless the program chose another.
+    text.replace(u'.', QLocale().decimalPoint());
     return text + u" 秒"_s;
 }
 

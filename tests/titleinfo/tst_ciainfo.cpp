@@ -75,7 +75,14 @@ private slots:
         QCOMPARE(info.RegionLockout, u"Region Free"_s);
         QCOMPARE(info.StreamIcon24.size(), 1782);
         QCOMPARE(info.StreamIcon48.size(), 6966);
-        QVERIFY(info.StreamIcon24.startsWith("BM"));
+        for (const auto &[stream, words, size] : {std::tuple{info.StreamIcon24, cia.smdh.icon24, 24},
+                                                   std::tuple{info.StreamIcon48, cia.smdh.icon48, 48}}) {
+            QByteArray pixels;
+            DecodeTiledIcon(words, pixels, size);
+            QByteArray expected;
+            SaveBitmap24ToStream(expected, pixels, size, size);
+            QCOMPARE(stream, expected);
+        }
     }
 
     void titleIdChoice_data()
