@@ -1,0 +1,68 @@
+#include "qrcode/QRCodeGenerator.h"
+
+#include "qrcode/QRCodeEncoder.h"
+
+namespace {
+constexpr int MaxQuietZone = 100;
+}
+
+T2DBooleanArray GenerateModules(const QString &text, int option)
+{
+    TQRCode record;
+    TEncoder::EncodeContent(text, option, TErrorCorrectionLevel::L(), record);
+    T2DBooleanArray result;
+    if (!record.Matrix)
+        return result;
+    const TByteMatrix &matrix = *record.Matrix;
+    result.resize(matrix.Width());
+    for (int x = 0; x < matrix.Width(); ++x) {
+        QList<bool> &column = result[x];
+        column.resize(matrix.Height());
+        for (int y = 0; y < matrix.Height(); ++y)
+            column[y] = matrix.Get(x, y) == 1;
+    }
+    return result;
+}
+
+TQRCodeGenerator::TQRCodeGenerator() = default;
+
+void TQRCodeGenerator::SetData(const QString &data)
+{
+    // Compared code unit by code unit, as the text will be encoded.
+    if (data.size() == FData.size() && std::equal(data.cbegin(), data.cend(), FData.cbegin()))
+        return;
+    FData = data;
+    Regenerate();
+}
+
+void TQRCodeGenerator::SetEncoding(TQRCodeEncoding encoding)
+{
+    if (encoding == FEncoding)
+        return;
+    FEncoding = encoding;
+    Regenerate();
+}
+
+void TQRCodeGenerator::SetQuietZone(int quietZone)
+{
+    if (quietZone == FQuietZone || quietZone < 0 || quietZone > MaxQuietZone)
+        return;
+    FQuietZone = quietZone;
+    Regenerate();
+}
+
+bool TQRCodeGenerator::IsBlack(int row, int column) const
+{
+    const int r = row - FQuietZone;
+    const int c = column - FQuietZone;
+    if (r < 0 || c < 0 || r >= FRows - 2 * FQuietZone || c >= FColumns - 2 * FQuietZone)
+        return false;
+    return FElements[c][r];
+}
+
+void TQRCodeGenerator::Regenerate()
+{
+    FElements = GenerateModules(FData, int(FEncoding));
+    FRows = int(FElements.size()) + 2 * FQuietZone;
+    FColumns = FRows;
+}
