@@ -53,11 +53,12 @@ void TQRCodeGenerator::SetQuietZone(int quietZone)
 
 bool TQRCodeGenerator::IsBlack(int row, int column) const
 {
-    const int r = row - FQuietZone;
-    const int c = column - FQuietZone;
+    // In 64 bits, so that no argument can overflow the subtraction.
+    const qint64 r = qint64(row) - FQuietZone;
+    const qint64 c = qint64(column) - FQuietZone;
     if (r < 0 || c < 0 || r >= FRows - 2 * FQuietZone || c >= FColumns - 2 * FQuietZone)
         return false;
-    return FElements[c][r];
+    return FElements[qsizetype(c)][qsizetype(r)];
 }
 
 void TQRCodeGenerator::Regenerate()

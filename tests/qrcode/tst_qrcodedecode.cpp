@@ -38,6 +38,18 @@ int dimension(int version)
     return 17 + 4 * version;
 }
 
+QList<QByteArray> decodeMatrix(const TByteMatrix &matrix)
+{
+    return decodeModules(
+        matrix.Width() + 2 * QuietZone,
+        [&](int row, int column) {
+            const int x = column - QuietZone;
+            const int y = row - QuietZone;
+            return x >= 0 && y >= 0 && x < matrix.Width() && y < matrix.Height() && matrix.Get(x, y) == 1;
+        },
+        Scale);
+}
+
 } // namespace
 
 class TestQRCodeDecode : public QObject
@@ -92,6 +104,29 @@ private slots:
         QCOMPARE(QString::fromUtf8(decoded.first()), expected);
     }
 
+    // Each mask with its format information, whichever the penalty picks.
+    void everyMask_data()
+    {
+        QTest::addColumn<int>("mask");
+        for (int mask = 0; mask < 8; ++mask)
+            QTest::addRow("mask %d", mask) << mask;
+    }
+
+    void everyMask()
+    {
+        QFETCH(int, mask);
+        const QString text = u"http://10.0.0.2:8080/Mario%20Kart%207.cia\n"_s;
+        const std::optional<TEncodedData> encoded = TEncoder::EncodeData(text, qrAuto, TErrorCorrectionLevel::L());
+        QVERIFY(encoded.has_value());
+        const int width = dimension(encoded->Version);
+        TByteMatrix matrix(width, width);
+        const QByteArray &cw = encoded->FinalCodewords;
+        TMatrixUtil::BuildMatrix(
+            std::span<const quint8>(reinterpret_cast<const quint8 *>(cw.constData()), size_t(cw.size())),
+            TErrorCorrectionLevel::L(), encoded->Version, mask, matrix);
+        QCOMPARE(decodeMatrix(matrix), QList<QByteArray> {text.toUtf8()});
+    }
+
     // Every version at every level, so that each row of the block table and
     // of the alignment table is read back by a real decoder.
     void everyVersionAndLevel_data()
@@ -125,18 +160,7 @@ private slots:
         TEncoder::EncodeContent(text, qrISO88591, ecLevel, record);
         QVERIFY(record.Matrix.has_value());
         QCOMPARE(record.Version, version);
-        const TByteMatrix &matrix = *record.Matrix;
-        const int size = matrix.Width() + 2 * QuietZone;
-        const QList<QByteArray> decoded = decodeModules(
-            size,
-            [&](int row, int column) {
-                const int x = column - QuietZone;
-                const int y = row - QuietZone;
-                return x >= 0 && y >= 0 && x < matrix.Width() && y < matrix.Height() && matrix.Get(x, y) == 1;
-            },
-            Scale);
-        QCOMPARE(decoded.size(), 1);
-        QCOMPARE(QString::fromUtf8(decoded.first()), text);
+        QCOMPARE(decodeMatrix(*record.Matrix), QList<QByteArray> {text.toUtf8()});
     }
 };
 
