@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -58,15 +59,37 @@ int ComputeBCHRemainder(int value, int poly)
     return int(v);
 }
 
+// Calls set(x, y, bit) for both copies of each of the 15 format bits.
+template <typename Setter>
+void forEachFormatCell(int width, int formatBits, Setter set)
+{
+    for (int i = 0; i < 15; ++i) {
+        const bool bit = (formatBits >> i) & 1;
+        set(FormatInfoCoordinates[i][0], FormatInfoCoordinates[i][1], bit);
+        if (i < 8)
+            set(width - 1 - i, 8, bit);
+        else
+            set(8, width - 15 + i, bit);
+    }
+}
+
 // What every symbol of one version shares: the function patterns with the
 // version information, the order in which codeword bits fill the remaining
 // cells, and for each cell the masks that invert it. Built once per version.
+// One row or column of modules as bits, bit x = module x; wide enough for
+// version 40 (177 modules).
+constexpr int MaxLine = 192;
+using Line = std::bitset<MaxLine>;
+
 struct SymbolLayout
 {
     int width = 0;
     std::vector<quint8> base;     // format cells and data cells hold 0
     std::vector<int> dataCells;   // cell indexes in placement order
     std::vector<quint8> maskBits; // bit m set when mask m inverts the cell
+    // The same inversions by row and by column, for scoring the candidates.
+    std::array<std::vector<Line>, MaskCount> maskRows;
+    std::array<std::vector<Line>, MaskCount> maskColumns;
 };
 
 class LayoutBuilder
@@ -109,6 +132,20 @@ public:
                 }
             }
             upwards = !upwards;
+        }
+        for (int mask = 0; mask < MaskCount; ++mask) {
+            layout.maskRows[mask].assign(size_t(m_w), Line());
+            layout.maskColumns[mask].assign(size_t(m_w), Line());
+        }
+        for (const int index : layout.dataCells) {
+            const int x = index % m_w;
+            const int y = index / m_w;
+            for (int mask = 0; mask < MaskCount; ++mask) {
+                if ((layout.maskBits[size_t(index)] >> mask) & 1) {
+                    layout.maskRows[mask][size_t(y)].set(size_t(x));
+                    layout.maskColumns[mask][size_t(x)].set(size_t(y));
+                }
+            }
         }
         layout.base = std::move(m_cells);
         return layout;
@@ -171,14 +208,7 @@ private:
 
     void embedFormatBits(int formatBits)
     {
-        for (int i = 0; i < 15; ++i) {
-            const int bit = (formatBits >> i) & 1;
-            set(FormatInfoCoordinates[i][0], FormatInfoCoordinates[i][1], bit);
-            if (i < 8)
-                set(m_w - 1 - i, 8, bit);
-            else
-                set(8, m_w - 15 + i, bit);
-        }
+        forEachFormatCell(m_w, formatBits, [&](int x, int y, bool bit) { set(x, y, bit ? 1 : 0); });
     }
 
     void embedVersionInfo(int version)
@@ -208,14 +238,7 @@ const SymbolLayout &layoutFor(const TVersion &version)
 
 void embedFormatInfo(std::span<quint8> cells, int width, int formatBits)
 {
-    for (int i = 0; i < 15; ++i) {
-        const quint8 bit = quint8((formatBits >> i) & 1);
-        cells[size_t(FormatInfoCoordinates[i][1] * width + FormatInfoCoordinates[i][0])] = bit;
-        if (i < 8)
-            cells[size_t(8 * width + width - 1 - i)] = bit;
-        else
-            cells[size_t((width - 15 + i) * width + 8)] = bit;
-    }
+    forEachFormatCell(width, formatBits, [&](int x, int y, bool bit) { cells[size_t(y * width + x)] = bit ? 1 : 0; });
 }
 
 // The function patterns and the codeword bits, not yet masked.
@@ -238,65 +261,115 @@ void applyMask(const SymbolLayout &layout, const std::vector<quint8> &unmasked,
     embedFormatInfo(cells, layout.width, TMatrixUtil::BuildFormatInfoBits(ecLevel, maskPattern));
 }
 
-// Rules 1 and 3 look along rows; the columns are scored as rows of the
-// transposed matrix.
-std::vector<quint8> transposed(const TByteMatrix &matrix)
+// The penalty rules work on whole lines of bits. Rules 1 and 3 look along
+// rows and along columns, rule 2 at pairs of adjacent rows.
+struct Lines
 {
-    const int w = matrix.Width();
-    const int h = matrix.Height();
-    const std::span<const quint8> cells = matrix.Cells();
-    std::vector<quint8> result(cells.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            result[size_t(x * h + y)] = cells[size_t(y * w + x)];
-    }
-    return result;
+    std::vector<Line> rows;
+    std::vector<Line> columns;
+    int width = 0;
+    int height = 0;
+};
+
+Line lowBits(int count)
+{
+    return count <= 0 ? Line() : Line().set() >> size_t(MaxLine - count);
 }
 
-int ScoreRunPenaltyInDirection(std::span<const quint8> cells, int lineLength, int lineCount)
+// Bit x set where module x equals module x + 1.
+Line sameAsNext(const Line &dark, const Line &valid)
 {
+    return ~(dark ^ (dark >> 1)) & (valid >> 1);
+}
+
+// Rule 1: a run of n >= 5 modules of one colour scores n - 2. It holds
+// n - 4 starts of five equal modules, and one first such start.
+int runPenalty(const std::vector<Line> &lines, int length)
+{
+    const Line valid = lowBits(length);
     int penalty = 0;
-    for (int line = 0; line < lineCount; ++line) {
-        const quint8 *row = cells.data() + ptrdiff_t(line) * lineLength;
-        int run = 1;
-        for (int i = 1; i <= lineLength; ++i) {
-            if (i < lineLength && row[i] == row[i - 1]) {
-                ++run;
-                continue;
+    for (const Line &dark : lines) {
+        const Line same = sameAsNext(dark, valid);
+        const Line five = same & (same >> 1) & (same >> 2) & (same >> 3);
+        penalty += int(five.count()) + 2 * int((five & ~(five << 1)).count());
+    }
+    return penalty;
+}
+
+// Rule 3: dark, light, dark, dark, dark, light, dark with four light
+// modules inside the symbol before or after it.
+int finderPenalty(const std::vector<Line> &lines, int length)
+{
+    const Line valid = lowBits(length);
+    int count = 0;
+    for (const Line &dark : lines) {
+        const Line light = ~dark & valid;
+        const Line pattern = dark & (light >> 1) & (dark >> 2) & (dark >> 3) & (dark >> 4) & (light >> 5) & (dark >> 6);
+        if (pattern.none())
+            continue;
+        const Line after = (light >> 7) & (light >> 8) & (light >> 9) & (light >> 10);
+        const Line before = (light << 1) & (light << 2) & (light << 3) & (light << 4);
+        count += int((pattern & (after | before)).count());
+    }
+    return 40 * count;
+}
+
+// Rule 2: each 2 x 2 square of one colour scores 3.
+int blockPenalty(const std::vector<Line> &rows, int width)
+{
+    const Line valid = lowBits(width);
+    int count = 0;
+    for (size_t y = 0; y + 1 < rows.size(); ++y) {
+        const Line &top = rows[y];
+        const Line &bottom = rows[y + 1];
+        count += int((sameAsNext(top, valid) & sameAsNext(bottom, valid) & ~(top ^ bottom)).count());
+    }
+    return 3 * count;
+}
+
+// Rule 4: 10 for each whole five-percent step away from half dark.
+int darkBalancePenalty(const std::vector<Line> &rows, int width, int height)
+{
+    qint64 dark = 0;
+    for (const Line &row : rows)
+        dark += qint64(row.count());
+    const qint64 total = qint64(width) * height;
+    if (total == 0)
+        return 0;
+    return int(std::llabs(2 * dark - total) * 10 / total * 10);
+}
+
+int totalPenalty(const Lines &lines)
+{
+    return runPenalty(lines.rows, lines.width) + runPenalty(lines.columns, lines.height)
+        + blockPenalty(lines.rows, lines.width)
+        + finderPenalty(lines.rows, lines.width) + finderPenalty(lines.columns, lines.height)
+        + darkBalancePenalty(lines.rows, lines.width, lines.height);
+}
+
+std::optional<Lines> linesOf(std::span<const quint8> cells, int width, int height)
+{
+    if (width > MaxLine || height > MaxLine)
+        return std::nullopt;
+    Lines lines;
+    lines.width = width;
+    lines.height = height;
+    lines.rows.assign(size_t(height), Line());
+    lines.columns.assign(size_t(width), Line());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (cells[size_t(y * width + x)] == 1) {
+                lines.rows[size_t(y)].set(size_t(x));
+                lines.columns[size_t(x)].set(size_t(y));
             }
-            if (run >= 5)
-                penalty += 3 + (run - 5);
-            run = 1;
         }
     }
-    return penalty;
+    return lines;
 }
 
-bool allLight(const quint8 *row, int from, int to)
+std::optional<Lines> linesOf(const TByteMatrix &matrix)
 {
-    for (int i = from; i < to; ++i) {
-        if (row[i] != 0)
-            return false;
-    }
-    return true;
-}
-
-int ScoreFinderPatternInDirection(std::span<const quint8> cells, int lineLength, int lineCount)
-{
-    static constexpr quint8 pattern[7] = {1, 0, 1, 1, 1, 0, 1};
-    int penalty = 0;
-    for (int line = 0; line < lineCount; ++line) {
-        const quint8 *row = cells.data() + ptrdiff_t(line) * lineLength;
-        for (int x = 0; x + 6 < lineLength; ++x) {
-            if (row[x] != 1 || row[x + 6] != 1 || !std::equal(pattern, pattern + 7, row + x))
-                continue;
-            // Light cells count only inside the symbol.
-            if ((x + 10 < lineLength && allLight(row, x + 7, x + 11))
-                || (x >= 4 && allLight(row, x - 4, x)))
-                penalty += 40;
-        }
-    }
-    return penalty;
+    return linesOf(matrix.Cells(), matrix.Width(), matrix.Height());
 }
 
 } // namespace
@@ -365,18 +438,31 @@ int TMatrixUtil::SelectMaskPattern(std::span<const quint8> codewords, const TErr
     const SymbolLayout &layout = layoutFor(*v);
     if (matrix.Width() != layout.width || matrix.Height() != layout.width)
         return -1;
-    // The codeword bits are placed once; each candidate only applies its mask.
+    // The codeword bits are placed once; each candidate only flips the
+    // lines of its mask and writes its format information, and is scored
+    // from those lines.
     const std::vector<quint8> unmasked = unmaskedCells(layout, codewords);
+    const std::optional<Lines> plain = linesOf(unmasked, layout.width, layout.width);
+    Lines candidate = *plain;
     int lowest = INT_MAX;
     int best = -1;
     for (int mask = 0; mask < MaskCount; ++mask) {
-        applyMask(layout, unmasked, ecLevel, mask, matrix);
-        const int score = TMaskUtil::ScoreMaskPenalty(matrix);
+        for (size_t i = 0; i < size_t(layout.width); ++i) {
+            candidate.rows[i] = plain->rows[i] ^ layout.maskRows[mask][i];
+            candidate.columns[i] = plain->columns[i] ^ layout.maskColumns[mask][i];
+        }
+        forEachFormatCell(layout.width, BuildFormatInfoBits(ecLevel, mask), [&](int x, int y, bool bit) {
+            candidate.rows[size_t(y)][size_t(x)] = bit;
+            candidate.columns[size_t(x)][size_t(y)] = bit;
+        });
+        const int score = totalPenalty(candidate);
         if (score < lowest) {
             lowest = score;
             best = mask;
         }
     }
+    // Leave the last candidate in the matrix, as the byte-wise build would.
+    applyMask(layout, unmasked, ecLevel, MaskCount - 1, matrix);
     return best;
 }
 
@@ -399,57 +485,30 @@ bool TMaskUtil::GetDataMaskBit(int maskPattern, int x, int y)
 
 int TMaskUtil::ScoreRunPenalty(const TByteMatrix &matrix)
 {
-    const std::vector<quint8> columns = transposed(matrix);
-    return ScoreRunPenaltyInDirection(matrix.Cells(), matrix.Width(), matrix.Height())
-        + ScoreRunPenaltyInDirection(columns, matrix.Height(), matrix.Width());
+    const std::optional<Lines> lines = linesOf(matrix);
+    return lines ? runPenalty(lines->rows, lines->width) + runPenalty(lines->columns, lines->height) : 0;
 }
 
 int TMaskUtil::ScoreBlockPenalty(const TByteMatrix &matrix)
 {
-    const int w = matrix.Width();
-    const std::span<const quint8> cells = matrix.Cells();
-    int penalty = 0;
-    for (int y = 0; y + 1 < matrix.Height(); ++y) {
-        const quint8 *top = cells.data() + ptrdiff_t(y) * w;
-        const quint8 *bottom = top + w;
-        for (int x = 0; x + 1 < w; ++x) {
-            const quint8 c = top[x];
-            if (c == top[x + 1] && c == bottom[x] && c == bottom[x + 1])
-                penalty += 3;
-        }
-    }
-    return penalty;
+    const std::optional<Lines> lines = linesOf(matrix);
+    return lines ? blockPenalty(lines->rows, lines->width) : 0;
 }
 
 int TMaskUtil::ScoreFinderPatternPenalty(const TByteMatrix &matrix)
 {
-    const std::vector<quint8> columns = transposed(matrix);
-    return ScoreFinderPatternInDirection(matrix.Cells(), matrix.Width(), matrix.Height())
-        + ScoreFinderPatternInDirection(columns, matrix.Height(), matrix.Width());
+    const std::optional<Lines> lines = linesOf(matrix);
+    return lines ? finderPenalty(lines->rows, lines->width) + finderPenalty(lines->columns, lines->height) : 0;
 }
 
 int TMaskUtil::ScoreDarkBalancePenalty(const TByteMatrix &matrix)
 {
-    const std::span<const quint8> cells = matrix.Cells();
-    qint64 dark = 0;
-    for (const quint8 c : cells)
-        dark += c == 1;
-    const qint64 total = qint64(cells.size());
-    if (total == 0)
-        return 0;
-    // Whole five-percent steps away from half dark, computed exactly.
-    const qint64 steps = std::llabs(2 * dark - total) * 10 / total;
-    return int(steps * 10);
+    const std::optional<Lines> lines = linesOf(matrix);
+    return lines ? darkBalancePenalty(lines->rows, lines->width, lines->height) : 0;
 }
 
 int TMaskUtil::ScoreMaskPenalty(const TByteMatrix &matrix)
 {
-    const std::vector<quint8> columns = transposed(matrix);
-    const std::span<const quint8> cells = matrix.Cells();
-    const int w = matrix.Width();
-    const int h = matrix.Height();
-    return ScoreRunPenaltyInDirection(cells, w, h) + ScoreRunPenaltyInDirection(columns, h, w)
-        + ScoreBlockPenalty(matrix)
-        + ScoreFinderPatternInDirection(cells, w, h) + ScoreFinderPatternInDirection(columns, h, w)
-        + ScoreDarkBalancePenalty(matrix);
+    const std::optional<Lines> lines = linesOf(matrix);
+    return lines ? totalPenalty(*lines) : 0;
 }

@@ -55,6 +55,70 @@ bool hasEmptyCell(const TByteMatrix &m)
     return false;
 }
 
+// The four rules read literally, module by module, as a reference for the
+// line-wise scoring.
+int cell(const TByteMatrix &m, int x, int y, bool alongColumns)
+{
+    return alongColumns ? m.Get(y, x) : m.Get(x, y);
+}
+
+int referencePenalty(const TByteMatrix &m, int rule)
+{
+    int penalty = 0;
+    for (const bool alongColumns : {false, true}) {
+        const int lineCount = alongColumns ? m.Width() : m.Height();
+        const int length = alongColumns ? m.Height() : m.Width();
+        for (int line = 0; line < lineCount; ++line) {
+            if (rule == 1) {
+                int run = 1;
+                for (int i = 1; i <= length; ++i) {
+                    if (i < length && cell(m, i, line, alongColumns) == cell(m, i - 1, line, alongColumns)) {
+                        ++run;
+                    } else {
+                        if (run >= 5)
+                            penalty += 3 + run - 5;
+                        run = 1;
+                    }
+                }
+            } else if (rule == 3) {
+                static const int pattern[7] = {1, 0, 1, 1, 1, 0, 1};
+                auto light = [&](int from, int to) {
+                    for (int i = from; i < to; ++i) {
+                        if (cell(m, i, line, alongColumns) != 0)
+                            return false;
+                    }
+                    return true;
+                };
+                for (int x = 0; x + 6 < length; ++x) {
+                    bool match = true;
+                    for (int k = 0; k < 7; ++k)
+                        match = match && cell(m, x + k, line, alongColumns) == pattern[k];
+                    if (match && ((x + 10 < length && light(x + 7, x + 11)) || (x >= 4 && light(x - 4, x))))
+                        penalty += 40;
+                }
+            }
+        }
+    }
+    if (rule == 2) {
+        for (int y = 0; y + 1 < m.Height(); ++y) {
+            for (int x = 0; x + 1 < m.Width(); ++x) {
+                const int c = m.Get(x, y);
+                if (c == m.Get(x + 1, y) && c == m.Get(x, y + 1) && c == m.Get(x + 1, y + 1))
+                    penalty += 3;
+            }
+        }
+    } else if (rule == 4) {
+        int dark = 0;
+        for (int y = 0; y < m.Height(); ++y) {
+            for (int x = 0; x < m.Width(); ++x)
+                dark += m.Get(x, y);
+        }
+        const int total = m.Width() * m.Height();
+        penalty = qAbs(2 * dark - total) * 10 / total * 10;
+    }
+    return penalty;
+}
+
 } // namespace
 
 class TestQRCodeMatrix : public QObject
@@ -266,6 +330,57 @@ private slots:
         QCOMPARE(record.MaskPattern, expected);
         const TByteMatrix chosen = symbolWithMask(text, expected);
         QVERIFY(std::equal(record.Matrix->Cells().begin(), record.Matrix->Cells().end(), chosen.Cells().begin()));
+    }
+
+    // Random modules, with long runs and planted finder-like patterns so that
+    // every rule has something to score, on lines across word boundaries.
+    void penaltiesMatchTheRules_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("darkPercent");
+        QTest::newRow("v1") << 21 << 21 << 50;
+        QTest::newRow("wide") << 130 << 9 << 35;
+        QTest::newRow("tall") << 7 << 150 << 70;
+        QTest::newRow("v40") << 177 << 177 << 50;
+        QTest::newRow("v40 light") << 177 << 177 << 20;
+        QTest::newRow("64 wide") << 64 << 65 << 50;
+    }
+
+    void penaltiesMatchTheRules()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, darkPercent);
+        quint32 seed = quint32(width * 131 + height * 7 + darkPercent);
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        TByteMatrix m(width, height);
+        for (int y = 0; y < height; ++y) {
+            bool colour = false;
+            for (int x = 0; x < width; ++x) {
+                // Runs of random length keep rules 1 and 2 busy.
+                if (next() % 3 == 0)
+                    colour = int(next() % 100) < darkPercent;
+                m.SetBoolean(x, y, colour);
+            }
+        }
+        static const char *planted = "00001011101";
+        for (int k = 0; k < 12; ++k) {
+            const int x = int(next() % quint32(width));
+            const int y = int(next() % quint32(height));
+            for (int i = 0; i < 11 && x + i < width; ++i)
+                m.SetBoolean(x + i, y, planted[i] == '1');
+            for (int i = 0; i < 11 && y + i < height; ++i)
+                m.SetBoolean(x, y + i, planted[10 - i] == '1');
+        }
+        QCOMPARE(TMaskUtil::ScoreRunPenalty(m), referencePenalty(m, 1));
+        QCOMPARE(TMaskUtil::ScoreBlockPenalty(m), referencePenalty(m, 2));
+        QCOMPARE(TMaskUtil::ScoreFinderPatternPenalty(m), referencePenalty(m, 3));
+        QVERIFY(referencePenalty(m, 3) > 0);
+        QCOMPARE(TMaskUtil::ScoreDarkBalancePenalty(m), referencePenalty(m, 4));
     }
 
     void penaltyIsTheSumOfTheRules()
