@@ -313,7 +313,7 @@ void TEncoder::EncodeContent(const QString &text, int option, const TErrorCorrec
     const std::span<const quint8> codewords(reinterpret_cast<const quint8 *>(encoded->FinalCodewords.constData()),
                                             size_t(encoded->FinalCodewords.size()));
     TByteMatrix matrix(width, width);
-    record.MaskPattern = TMatrixUtil::SelectMaskPattern(codewords, ecLevel, encoded->Version, matrix);
+    record.MaskPattern = TMatrixUtil::SelectMaskPattern(codewords, ecLevel, encoded->Version);
     TMatrixUtil::BuildMatrix(codewords, ecLevel, encoded->Version, record.MaskPattern, matrix);
     record.Matrix = std::move(matrix);
 }

@@ -28,8 +28,8 @@ TQRCodeGenerator::TQRCodeGenerator() = default;
 
 void TQRCodeGenerator::SetData(const QString &data)
 {
-    // Compared code unit by code unit, as the text will be encoded.
-    if (data.size() == FData.size() && std::equal(data.cbegin(), data.cend(), FData.cbegin()))
+    // QString compares code unit by code unit.
+    if (data == FData)
         return;
     FData = data;
     Regenerate();

@@ -73,14 +73,14 @@ void forEachFormatCell(int width, int formatBits, Setter set)
     }
 }
 
-// What every symbol of one version shares: the function patterns with the
-// version information, the order in which codeword bits fill the remaining
-// cells, and for each cell the masks that invert it. Built once per version.
 // One row or column of modules as bits, bit x = module x; wide enough for
 // version 40 (177 modules).
 constexpr int MaxLine = 192;
 using Line = std::bitset<MaxLine>;
 
+// What every symbol of one version shares: the function patterns with the
+// version information, the order in which codeword bits fill the remaining
+// cells, and for each cell the masks that invert it. Built once per version.
 struct SymbolLayout
 {
     int width = 0;
@@ -430,14 +430,12 @@ void TMatrixUtil::BuildMatrix(std::span<const quint8> codewords, const TErrorCor
 }
 
 int TMatrixUtil::SelectMaskPattern(std::span<const quint8> codewords, const TErrorCorrectionLevel &ecLevel,
-                                   int version, TByteMatrix &matrix)
+                                   int version)
 {
     const TVersion *v = TVersion::GetVersionForNumber(version);
     if (!v)
         return -1;
     const SymbolLayout &layout = layoutFor(*v);
-    if (matrix.Width() != layout.width || matrix.Height() != layout.width)
-        return -1;
     // The codeword bits are placed once; each candidate only flips the
     // lines of its mask and writes its format information, and is scored
     // from those lines.
@@ -461,8 +459,6 @@ int TMatrixUtil::SelectMaskPattern(std::span<const quint8> codewords, const TErr
             best = mask;
         }
     }
-    // Leave the last candidate in the matrix, as the byte-wise build would.
-    applyMask(layout, unmasked, ecLevel, MaskCount - 1, matrix);
     return best;
 }
 

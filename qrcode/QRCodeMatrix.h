@@ -54,14 +54,14 @@ int BuildVersionInfoBits(int version);
 // Number of modules left for codewords in a symbol of the version.
 int DataModuleCount(int version);
 
-// Builds the symbol under each of the eight masks into matrix and returns the
-// mask with the lowest penalty (the lowest number among equals). The matrix
-// is left holding the last candidate.
-int SelectMaskPattern(std::span<const quint8> codewords, const TErrorCorrectionLevel &ecLevel,
-                      int version, TByteMatrix &matrix);
+// The mask whose symbol scores the lowest penalty (the lowest number among
+// equals); -1 for a version outside 1 to 40.
+int SelectMaskPattern(std::span<const quint8> codewords, const TErrorCorrectionLevel &ecLevel, int version);
 
 } // namespace TMatrixUtil
 
+// The penalty rules of mask selection, over a finished symbol of at most
+// 177 modules a side (larger matrices score 0).
 namespace TMaskUtil {
 
 // True where the data mask inverts the module at column x, row y.
