@@ -2,6 +2,9 @@
 
 #include "qrcode/QRCodeGenerator.h"
 
+#include <thread>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -24,6 +27,33 @@ class TestQRCodeGenerator : public QObject
     Q_OBJECT
 
 private slots:
+    // Runs first, while the shared per-version tables are still unbuilt:
+    // threads that build them at the same time all get the same symbols.
+    void concurrentFirstUse()
+    {
+        QList<QString> texts;
+        for (int v = 1; v <= 40; ++v)
+            texts.append(QString(v * 70, QChar(u'a' + v % 26)));
+        std::vector<QList<T2DBooleanArray>> results(6);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < results.size(); ++t) {
+            threads.emplace_back([&texts, &result = results[t], t] {
+                // Each thread walks the versions from a different start.
+                for (qsizetype i = 0; i < texts.size(); ++i)
+                    result.append(GenerateModules(texts[(i + qsizetype(t) * 7) % texts.size()], qrAuto));
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        for (size_t t = 0; t < results.size(); ++t) {
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                const qsizetype textIndex = (i + qsizetype(t) * 7) % texts.size();
+                QCOMPARE(results[t][i], GenerateModules(texts[textIndex], qrAuto));
+                QVERIFY(!results[t][i].isEmpty());
+            }
+        }
+    }
+
     void newGenerator()
     {
         TQRCodeGenerator generator;
