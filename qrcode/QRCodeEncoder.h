@@ -32,7 +32,7 @@ private:
     int FSize = 0;
 };
 
-// The data side of one encoding, kept for inspection.
+// The data side of one encoding, kept so that tests can check it.
 struct TEncodedData
 {
     TMode Mode = TMode::qmTerminator;
