@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double runOnce(const QString &program, const QString &workDir)
+double runOnce(const QString &program, const QString &workDir, const QStringList &args = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -24,7 +24,7 @@ double runOnce(const QString &program, const QString &workDir)
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir);
     const auto start = std::chrono::steady_clock::now();
-    process.start(program, {});
+    process.start(program, args);
     if (!process.waitForStarted(10000))
         return -1;
     QByteArray output;
@@ -55,14 +55,16 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
 
     constexpr int kRuns = 15;
-    std::vector<double> real, baseline;
+    std::vector<double> real, baseline, labelled;
     runOnce(minimal, work.path()); // warm the page cache for both
     runOnce(sorvane, work.path());
     for (int i = 0; i < kRuns; ++i) {
         baseline.push_back(runOnce(minimal, work.path()));
         real.push_back(runOnce(sorvane, work.path()));
+        labelled.push_back(runOnce(minimal, work.path(), {u"--label"_s}));
     }
-    if (std::count(real.begin(), real.end(), -1.0) || std::count(baseline.begin(), baseline.end(), -1.0)) {
+    const auto failed = [](const std::vector<double> &v) { return std::count(v.begin(), v.end(), -1.0) > 0; };
+    if (failed(real) || failed(baseline) || failed(labelled)) {
         std::fprintf(stderr, "a run did not report its first paint\n");
         return 1;
     }
@@ -72,5 +74,7 @@ int main(int argc, char *argv[])
     std::printf("  Sorvane main window first paint: %8.1f ms\n", r);
     std::printf("  minimal Qt window first paint:   %8.1f ms\n", b);
     std::printf("  ratio: %.2f (goal <= 1.50)\n", r / b);
+    const double l = median(labelled);
+    std::printf("  minimal window with one Chinese label: %8.1f ms (ratio %.2f)\n", l, r / l);
     return 0;
 }
