@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "mainwindow/ComboHistory.h"
+#include "mainwindow/FileListColumns.h"
 #include "mainwindow/LayoutScale.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
@@ -90,6 +91,8 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     setupUi(this);
     setUpToolbarIcons();
     setUpStatusBar();
+    NextGridFileList->setColumns(fileListColumns());
+    NextGridFileList->setRowHeight(kFileListRowHeight);
     RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
     for (QGroupBox *box : {GroupBox1, GroupBox2, GroupBox3})
         setBoldCaption(box);
@@ -193,6 +196,10 @@ void TMainForm::FormCreate()
                                     PanelRzProgressBar->width(), StatusBar->height() - edge);
 
     RzPageControl->tabBar()->hide();
+
+    const int mode = RzRegIniFile.readInteger(kConfig, u"FunctionMode"_s, 0);
+    if (mode >= 0 && mode <= 2)
+        SetFunctionMode(mode);
 
     readOptions();
 
@@ -319,6 +326,57 @@ void TMainForm::MMenuHelpOfficialWebSiteClick()
 void TMainForm::RzURLLabel2Click()
 {
     QDesktopServices::openUrl(kHomePage);
+}
+
+void TMainForm::SetFunctionMode(int Mode)
+{
+    if (Mode != 1 && Mode != 2)
+        Mode = 0;
+    QAction *const menuItems[] = {MMenuViewMode0, MMenuViewMode1, MMenuViewMode2};
+    QAction *const toolButtons[] = {ToolButtonMode0, ToolButtonMode1, ToolButtonMode2};
+    menuItems[Mode]->setChecked(true);
+    for (int i = 0; i < 3; ++i)
+        toolButtons[i]->setChecked(i == Mode);
+
+    MMenuGoRename->setEnabled(Mode == 1);
+    ToolButtonRename->setEnabled(Mode == 1);
+    MMenuGoFBI->setEnabled(Mode == 2);
+    ToolButtonTransAllToFBI->setEnabled(Mode == 2);
+    const bool urlCommands = Mode == 2 && RzComboBoxFBIVersion->currentIndex() == 2;
+    for (QAction *command : {MMenuGoQRCode, ToolButtonQRCode, MMenuGoSendURL, ToolButtonFBIURL})
+        command->setEnabled(urlCommands);
+
+    QWidget *const pages[] = {TabSheetInfo, TabSheetRename, TabSheetFBI};
+    RzPageControl->setCurrentWidget(pages[Mode]);
+    NextGridFileList->setColumnVisible(FileListColumnFileNameNew, Mode == 1);
+    NextGridFileList->setColumnVisible(FileListColumnTransferOperation, Mode == 2);
+    NextGridFileList->setColumnVisible(FileListColumnTransferProgress, Mode == 2);
+    const int heights[] = {DPI_RzPageControlMode0Height, DPI_RzPageControlMode1Height,
+                           DPI_RzPageControlMode2Height};
+    RzPageControl->setFixedHeight(heights[Mode]);
+    static const QString names[] = {u"信息查看模式"_s, u"批量更名模式"_s, u"FBI无线传输模式"_s};
+    setStatusPanelText(2, names[Mode]);
+}
+
+void TMainForm::writeFunctionMode(int mode)
+{
+    RzRegIniFile.writeInteger(kConfig, u"FunctionMode"_s, mode);
+    SetFunctionMode(mode);
+}
+
+void TMainForm::MMenuViewMode0Click()
+{
+    writeFunctionMode(0);
+}
+
+void TMainForm::MMenuViewMode1Click()
+{
+    writeFunctionMode(1);
+}
+
+void TMainForm::MMenuViewMode2Click()
+{
+    writeFunctionMode(2);
 }
 
 void TMainForm::CheckBoxFlagFindDeepinClick()

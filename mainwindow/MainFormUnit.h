@@ -58,6 +58,10 @@ public slots:
     void MMenuHelpOfficialWebSiteClick();
     void RzURLLabel2Click();
 
+    void MMenuViewMode0Click();
+    void MMenuViewMode1Click();
+    void MMenuViewMode2Click();
+
     void CheckBoxFlagFindDeepinClick();
     void CheckBoxAutoCheckedClick();
     void Edit2Change();
@@ -78,6 +82,9 @@ private:
     void StatusBarResize();
     void RzGroupBox1Resize();
     void RzToolbarResize();
+
+    void SetFunctionMode(int Mode);
+    void writeFunctionMode(int mode);
 
     void AddComboHistory(const QString &section, QComboBox *combo);
     void SaveComboBoxItems(const QString &section, const QStringList &items);

@@ -154,6 +154,80 @@ private slots:
         QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"MaohaoReplaceText"_s), u"-"_s);
     }
 
+    void modesSwitchPagesCommandsAndColumns_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("fbiVersion");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("panel2");
+        QTest::addColumn<QList<bool>>("enabled"); // rename, FBI, QR code, send URL
+        QTest::addColumn<QList<bool>>("columns"); // 4, 10, 11 visible
+        QTest::newRow("information") << 0 << 2 << u"TabSheetInfo"_s << u"信息查看模式"_s
+                                     << QList<bool>{false, false, false, false} << QList<bool>{false, false, false};
+        QTest::newRow("rename") << 1 << 2 << u"TabSheetRename"_s << u"批量更名模式"_s
+                                << QList<bool>{true, false, false, false} << QList<bool>{true, false, false};
+        QTest::newRow("fbi old version") << 2 << 1 << u"TabSheetFBI"_s << u"FBI无线传输模式"_s
+                                         << QList<bool>{false, true, false, false} << QList<bool>{false, true, true};
+        QTest::newRow("fbi 2.4.3") << 2 << 2 << u"TabSheetFBI"_s << u"FBI无线传输模式"_s
+                                   << QList<bool>{false, true, true, true} << QList<bool>{false, true, true};
+    }
+
+    void modesSwitchPagesCommandsAndColumns()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, fbiVersion);
+        QFETCH(QString, page);
+        QFETCH(QString, panel2);
+        QFETCH(QList<bool>, enabled);
+        QFETCH(QList<bool>, columns);
+        TMainForm form(m_ini);
+        form.RzComboBoxFBIVersion->setCurrentIndex(fbiVersion);
+        QAction *const menu[] = {form.MMenuViewMode0, form.MMenuViewMode1, form.MMenuViewMode2};
+        QAction *const buttons[] = {form.ToolButtonMode0, form.ToolButtonMode1, form.ToolButtonMode2};
+        // Menu item and tool button do the same.
+        for (QAction *trigger : {menu[mode], buttons[mode]}) {
+            trigger->trigger();
+            QCOMPARE(form.RzPageControl->currentWidget()->objectName(), page);
+            QCOMPARE(form.statusPanel(2)->text(), panel2);
+            QCOMPARE(form.RzRegIniFile.readInteger(u"Config"_s, u"FunctionMode"_s, -1), mode);
+            QCOMPARE(form.RzPageControl->height(), mode == 2 ? 25 : 80);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(menu[i]->isChecked(), i == mode);
+                QCOMPARE(buttons[i]->isChecked(), i == mode);
+            }
+            QCOMPARE((QList<bool>{form.MMenuGoRename->isEnabled(), form.MMenuGoFBI->isEnabled(),
+                                  form.MMenuGoQRCode->isEnabled(), form.MMenuGoSendURL->isEnabled()}),
+                     enabled);
+            QCOMPARE(form.ToolButtonRename->isEnabled(), enabled[0]);
+            QCOMPARE(form.ToolButtonFBIURL->isEnabled(), enabled[3]);
+            QCOMPARE((QList<bool>{form.NextGridFileList->isColumnVisible(4),
+                                  form.NextGridFileList->isColumnVisible(10),
+                                  form.NextGridFileList->isColumnVisible(11)}),
+                     columns);
+        }
+    }
+
+    void storedModeOutsideRangeKeepsTheLayout()
+    {
+        writeFile(m_ini, "[Config]\nFunctionMode=7\n");
+        TMainForm form(m_ini);
+        QCOMPARE(form.RzPageControl->currentWidget(), form.TabSheetRename);
+        QVERIFY(form.MMenuViewMode0->isChecked());
+        QVERIFY(form.ToolButtonMode0->isChecked());
+        QVERIFY(form.MMenuGoRename->isEnabled() && form.MMenuGoFBI->isEnabled());
+        QCOMPARE(form.statusPanel(2)->text(), QString());
+        for (int column = 0; column < 22; ++column)
+            QVERIFY(form.NextGridFileList->isColumnVisible(column));
+    }
+
+    void storedModeIsApplied()
+    {
+        writeFile(m_ini, "[Config]\nFunctionMode=2\n");
+        TMainForm form(m_ini);
+        QCOMPARE(form.RzPageControl->currentWidget(), form.TabSheetFBI);
+        QVERIFY(form.MMenuViewMode2->isChecked());
+    }
+
     void garbageSettingsStartWithDefaults()
     {
         QByteArray garbage("\xff\xfe\x00[[[Config\n=\n\x01\x02\x03FindDeepin\nBufferSize=0x\n", 40);
