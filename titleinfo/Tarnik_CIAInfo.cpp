@@ -405,9 +405,13 @@ QString TCIAInfo::BytesToUnicodeString(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     const auto isNul = [data](qsizetype unit) { return data[unit * 2] == 0 && data[unit * 2 + 1] == 0; };
-    qsizetype end = bytes.size() / 2;
-    while (end > 0 && isNul(end - 1))
-        --end;
+    // Title fields are mostly NUL padding: skip it eight bytes at a time.
+    qsizetype used = bytes.size() / 2 * 2;
+    while (used >= 8 && qFromUnaligned<quint64>(data + used - 8) == 0)
+        used -= 8;
+    while (used > 0 && data[used - 1] == 0)
+        --used;
+    qsizetype end = (used + 1) / 2;
     qsizetype begin = 0;
     while (begin < end && isNul(begin))
         ++begin;
