@@ -85,14 +85,15 @@ QByteArray CiaFile::readAt(quint64 offset, qsizetype length) const
 
 bool isOpenForWritingElsewhere(int fd)
 {
-    // Should a writer open the file during the probe, the kernel signals the
-    // lease holder; SIGURG is ignored by default, unlike SIGIO.
+    // Should a writer open the file while the lease is held, the kernel
+    // signals the lease holder; SIGURG is ignored by default, unlike SIGIO.
     if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
         return false;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    // The lease stays until the descriptor closes: while the headers are
+    // read, a writer's open waits for us, much as a share mode that denies
+    // writing would keep it out.
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
         return false;
-    }
     return errno == EAGAIN;
 }
 

@@ -1,8 +1,8 @@
 #include "titleinfo/Tarnik_CIAInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
-#include <vector>
 
 #include "platform/SystemCodePage.h"
 #include "titleinfo/ByteReader.h"
@@ -100,16 +100,94 @@ QString asciiLower(QString text)
     return text;
 }
 
+TRGBTriple rgb565ToTriple(quint16 pixel)
+{
+    TRGBTriple triple;
+    triple.blue = quint8((pixel & 0x1F) * 8);
+    triple.green = quint8(((pixel & 0x7E0) >> 5) * 4);
+    triple.red = quint8((pixel >> 11) * 8);
+    return triple;
+}
+
+// Where the k-th word of an 8x8 tile goes: the bits of k interleave the
+// column (even bits) and the row (odd bits).
+struct TilePosition
+{
+    quint8 x;
+    quint8 y;
+};
+
+constexpr std::array<TilePosition, 64> tilePositions = [] {
+    std::array<TilePosition, 64> positions{};
+    for (unsigned k = 0; k < 64; ++k) {
+        positions[k] = {quint8((k & 1) | ((k >> 1) & 2) | ((k >> 2) & 4)),
+                        quint8(((k >> 1) & 1) | ((k >> 2) & 2) | ((k >> 3) & 4))};
+    }
+    return positions;
+}();
+
+// Writes the header fields of a bottom-up 24-bit BMP file of that size.
+void appendBmpHeader(QByteArray &stream, int width, int height)
+{
+    const auto imageSize = quint32(qint64(width) * height * 3);
+    char header[BmpHeaderSize] = {'B', 'M'};
+    qToLittleEndian(imageSize + quint32(BmpHeaderSize), header + 2);
+    qToLittleEndian(quint32(0), header + 6);
+    qToLittleEndian(quint32(BmpHeaderSize), header + 10);
+    qToLittleEndian(quint32(40), header + 14);
+    qToLittleEndian(quint32(width), header + 18);
+    qToLittleEndian(quint32(height), header + 22);
+    qToLittleEndian(quint16(1), header + 26);
+    qToLittleEndian(quint16(24), header + 28);
+    qToLittleEndian(quint32(0), header + 30);
+    qToLittleEndian(imageSize, header + 34);
+    // Resolution and colour counts stay 0.
+    stream.append(header, BmpHeaderSize);
+}
+
+// Places `count` tiled RGB565 words (at most size * size) into a bottom-up
+// buffer of size * size * 3 bytes.
+template <typename WordAt>
+void placeTiledPixels(char *out, qsizetype size, qsizetype count, WordAt wordAt)
+{
+    count = std::min(count, size * size);
+    // Byte offset of each tile position from the tile's top-left pixel.
+    std::array<qsizetype, 64> offsets{};
+    for (std::size_t k = 0; k < offsets.size(); ++k)
+        offsets[k] = (tilePositions[k].x - tilePositions[k].y * size) * 3;
+    // Sizes that are not a multiple of 8 get partial tiles at the edges.
+    const qsizetype tilesPerRow = (size + 7) / 8;
+    const bool wholeTiles = size % 8 == 0;
+    qsizetype s = 0;
+    for (qsizetype tileRow = 0; tileRow < tilesPerRow; ++tileRow) {
+        for (qsizetype tileColumn = 0; tileColumn < tilesPerRow; ++tileColumn) {
+            const qsizetype top = 8 * tileRow;
+            const qsizetype left = 8 * tileColumn;
+            char *tile = out + ((size - 1 - top) * size + left) * 3;
+            for (std::size_t k = 0; k < offsets.size(); ++k, ++s) {
+                if (s >= count)
+                    return;
+                if (!wholeTiles && (left + tilePositions[k].x >= size || top + tilePositions[k].y >= size))
+                    continue;
+                const TRGBTriple triple = rgb565ToTriple(wordAt(s));
+                char *pixel = tile + offsets[k];
+                pixel[0] = char(triple.blue);
+                pixel[1] = char(triple.green);
+                pixel[2] = char(triple.red);
+            }
+        }
+    }
+}
+
+// DecodeTiledIcon and SaveBitmap24ToStream in one pass, straight from the
+// file's little-endian words into the stream.
 void iconToBmp(QByteArrayView words, int size, QByteArray &stream)
 {
-    const qsizetype count = words.size() / 2;
-    std::vector<quint16> source(std::size_t(count), 0);
-    for (qsizetype i = 0; i < count; ++i)
-        source[std::size_t(i)] = loadU16Le(words.sliced(i * 2, 2));
-    QByteArray pixels;
     stream.clear();
-    DecodeTiledIcon(source, pixels, size);
-    SaveBitmap24ToStream(stream, pixels, size, size);
+    appendBmpHeader(stream, size, size);
+    stream.resize(BmpHeaderSize + qsizetype(size) * size * 3, '\0');
+    placeTiledPixels(stream.data() + BmpHeaderSize, size, words.size() / 2,
+                     [words](qsizetype s) { return qFromLittleEndian<quint16>(words.data() + s * 2); });
 }
 
 } // namespace
@@ -251,11 +329,21 @@ bool TCIAInfo::LoadFromFile(const QString &FileName)
 void TCIAInfo::readSmdh(const QByteArray &smdh)
 {
     const QByteArrayView block(smdh);
+    // Most titles repeat one text in many language slots; a slot whose
+    // bytes equal the previous slot's shares its texts.
+    QByteArrayView previous;
     for (int slot = TSlotTexts::FirstSlot; slot <= TSlotTexts::LastSlot; ++slot) {
         const QByteArrayView entry = block.sliced(0x8 + (slot - 1) * TitleEntrySize, TitleEntrySize);
-        ApplicationTitleShort[slot] = BytesToUnicodeString(entry.sliced(0x000, 0x80));
-        ApplicationTitleLong[slot] = BytesToUnicodeString(entry.sliced(0x080, 0x100));
-        ApplicationTitlePublisher[slot] = BytesToUnicodeString(entry.sliced(0x180, 0x80));
+        if (slot > TSlotTexts::FirstSlot && entry == previous) {
+            ApplicationTitleShort[slot] = ApplicationTitleShort[slot - 1];
+            ApplicationTitleLong[slot] = ApplicationTitleLong[slot - 1];
+            ApplicationTitlePublisher[slot] = ApplicationTitlePublisher[slot - 1];
+        } else {
+            ApplicationTitleShort[slot] = BytesToUnicodeString(entry.sliced(0x000, 0x80));
+            ApplicationTitleLong[slot] = BytesToUnicodeString(entry.sliced(0x080, 0x100));
+            ApplicationTitlePublisher[slot] = BytesToUnicodeString(entry.sliced(0x180, 0x80));
+        }
+        previous = entry;
         AgeRatings[slot] = ageRatingText(quint8(block[0x2008 + slot - 1]));
     }
     RegionLockout = regionText(BytesToHex(block.sliced(0x2018, 4), false));
@@ -315,18 +403,20 @@ QString TCIAInfo::BytesToAnsiString(QByteArrayView bytes)
 
 QString TCIAInfo::BytesToUnicodeString(QByteArrayView bytes)
 {
-    const qsizetype count = bytes.size() / 2;
-    const auto unitAt = [bytes](qsizetype i) { return loadU16Le(bytes.sliced(i * 2, 2)); };
-    qsizetype end = count;
-    while (end > 0 && unitAt(end - 1) == 0)
-        --end;
+    const char *data = bytes.data();
+    const auto isNul = [data](qsizetype unit) { return data[unit * 2] == 0 && data[unit * 2 + 1] == 0; };
+    // Title fields are mostly NUL padding: skip it eight bytes at a time.
+    qsizetype used = bytes.size() / 2 * 2;
+    while (used >= 8 && qFromUnaligned<quint64>(data + used - 8) == 0)
+        used -= 8;
+    while (used > 0 && data[used - 1] == 0)
+        --used;
+    qsizetype end = (used + 1) / 2;
     qsizetype begin = 0;
-    while (begin < end && unitAt(begin) == 0)
+    while (begin < end && isNul(begin))
         ++begin;
     QString text(end - begin, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = begin; i < end; ++i)
-        *out++ = QChar(unitAt(i));
+    qFromLittleEndian<quint16>(data + begin * 2, end - begin, text.data());
     return text;
 }
 
@@ -337,71 +427,23 @@ bool TCIAInfo::IsValidTitleID(const QString &id)
 
 TRGBTriple RGB565ToRGBTriple(quint16 pixel)
 {
-    TRGBTriple triple;
-    triple.blue = quint8((pixel & 0x1F) * 8);
-    triple.green = quint8(((pixel & 0x7E0) >> 5) * 4);
-    triple.red = quint8((pixel >> 11) * 8);
-    return triple;
+    return rgb565ToTriple(pixel);
 }
 
 void DecodeTiledIcon(std::span<const quint16> source, QByteArray &pixels, int Size)
 {
     if (Size < 4)
         return;
-    const qsizetype size = Size;
-    pixels = QByteArray(size * size * 3, '\0');
-    // Sizes that are not a multiple of 8 get partial tiles at the edges.
-    const qsizetype tilesPerRow = (size + 7) / 8;
-    const qsizetype count = std::min<qsizetype>(qsizetype(source.size()), size * size);
-    char *out = pixels.data();
-    for (qsizetype s = 0; s < count; ++s) {
-        const qsizetype tile = s / 64;
-        const unsigned k = unsigned(s % 64);
-        const qsizetype x = (k & 1) | ((k >> 1) & 2) | ((k >> 2) & 4);
-        const qsizetype y = ((k >> 1) & 1) | ((k >> 2) & 2) | ((k >> 3) & 4);
-        const qsizetype column = 8 * (tile % tilesPerRow) + x;
-        const qsizetype row = 8 * (tile / tilesPerRow) + y;
-        if (column >= size || row >= size)
-            continue;
-        const TRGBTriple triple = RGB565ToRGBTriple(source[std::size_t(s)]);
-        char *pixel = out + ((size - 1 - row) * size + column) * 3;
-        pixel[0] = char(triple.blue);
-        pixel[1] = char(triple.green);
-        pixel[2] = char(triple.red);
-    }
+    pixels = QByteArray(qsizetype(Size) * Size * 3, '\0');
+    placeTiledPixels(pixels.data(), Size, qsizetype(source.size()),
+                     [source](qsizetype s) { return source[std::size_t(s)]; });
 }
 
 void SaveBitmap24ToStream(QByteArray &stream, const QByteArray &pixels, int Width, int Height)
 {
-    const auto imageSize = quint32(qint64(Width) * Height * 3);
-    const auto put16 = [&stream](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        stream.append(bytes, 2);
-    };
-    const auto put32 = [&stream](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        stream.append(bytes, 4);
-    };
     stream.clear();
     stream.reserve(BmpHeaderSize + pixels.size());
-    stream.append("BM", 2);
-    put32(imageSize + quint32(BmpHeaderSize));
-    put16(0);
-    put16(0);
-    put32(quint32(BmpHeaderSize));
-    put32(40);
-    put32(quint32(Width));
-    put32(quint32(Height));
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(imageSize);
-    put32(0);
-    put32(0);
-    put32(0);
-    put32(0);
+    appendBmpHeader(stream, Width, Height);
     stream.append(pixels);
 }
 

@@ -266,6 +266,7 @@ private slots:
         QTest::newRow("inner NUL stays") << u"A\0B"_s << u"A\0B"_s;
         QTest::newRow("leading NULs go") << u"\0\0Quest"_s << u"Quest"_s;
         QTest::newRow("chinese") << u"星际游侠"_s << u"星际游侠"_s;
+        QTest::newRow("units with a zero byte") << u"\u0100A\u4E00"_s << u"\u0100A\u4E00"_s;
         QTest::newRow("surrogate pair") << u"\U0001F600 Smile"_s << u"\U0001F600 Smile"_s;
         QTest::newRow("fills the field") << QString(64, u'x') << QString(64, u'x');
         QTest::newRow("blanks stay") << u"  Quest  "_s << u"  Quest  "_s;

@@ -1,0 +1,196 @@
+// LoadFromFile over many small CIA files against a floor that only opens
+// each file and reads the same byte ranges; then the Chinese title search
+// against a large name list.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "titleinfo/CiaFixture.h"
+#include "titleinfo/CiaReadTrace.h"
+#include "titleinfo/Tarnik_CIAInfo.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int FileCount = 10'000;
+constexpr int Runs = 7;
+constexpr int NameListLines = 5'000;
+constexpr int SearchTitles = 10'000;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename F>
+double secondsOf(F &&work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QStringList writeFiles(const QTemporaryDir &folder)
+{
+    QStringList paths;
+    for (int i = 0; i < FileCount; ++i) {
+        CiaFixture::Cia cia;
+        cia.ticketTitleId = cia.tmdTitleId = 0x0004000000000000 | (quint64(i) << 8);
+        cia.smdh.shortTitles[1] = u"Title number %1"_s.arg(i);
+        const QString path = folder.filePath(u"%1.cia"_s.arg(i, 5, 10, QChar(u'0')));
+        if (!cia.write(path))
+            qFatal("cannot write %s", qPrintable(path));
+        paths.append(path);
+    }
+    return paths;
+}
+
+// What the reader cannot avoid: open the file, read the ranges, close.
+quint64 readRangesOnly(const QStringList &paths, const std::vector<QList<TitleInfo::ReadRange>> &ranges)
+{
+    quint64 checksum = 0;
+    QByteArray buffer;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QByteArray path = QFile::encodeName(paths.at(i));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            qFatal("cannot open %s", path.constData());
+        for (const TitleInfo::ReadRange &range : ranges[std::size_t(i)]) {
+            buffer.resize(range.length);
+            const ssize_t got = ::pread(fd, buffer.data(), size_t(range.length), off_t(range.offset));
+            checksum += quint64(got > 0 ? quint8(buffer[0]) : 0);
+        }
+        ::close(fd);
+    }
+    return checksum;
+}
+
+quint64 loadAll(const QStringList &paths)
+{
+    quint64 checksum = 0;
+    TCIAInfo info;
+    for (const QString &path : paths) {
+        info.Clear();
+        checksum += info.LoadFromFile(path) ? quint64(info.StreamIcon48.size()) : 0;
+    }
+    return checksum;
+}
+
+void benchLoad()
+{
+    QTemporaryDir folder;
+    std::printf("Writing %d CIA files...\n", FileCount);
+    const QStringList paths = writeFiles(folder);
+
+    // Warm the page cache and note which ranges each file needs.
+    std::vector<QList<TitleInfo::ReadRange>> ranges;
+    ranges.reserve(std::size_t(FileCount));
+    quint64 bytesPerFile = 0;
+    TCIAInfo info;
+    for (const QString &path : paths) {
+        TitleInfo::ReadTrace trace;
+        if (!info.LoadFromFile(path))
+            qFatal("fixture not read: %s", qPrintable(path));
+        ranges.push_back(trace.ranges());
+        bytesPerFile = trace.totalBytes();
+    }
+    readRangesOnly(paths, ranges);
+
+    std::vector<double> baseline;
+    std::vector<double> reader;
+    quint64 sink = 0;
+    for (int run = 0; run < Runs; ++run) {
+        baseline.push_back(secondsOf([&] { sink += readRangesOnly(paths, ranges); }));
+        reader.push_back(secondsOf([&] { sink += loadAll(paths); }));
+    }
+    const double base = median(baseline);
+    const double load = median(reader);
+    std::printf("LoadFromFile, %d files, %zu runs (median), %llu bytes requested per file in %lld reads\n",
+                FileCount, reader.size(), static_cast<unsigned long long>(bytesPerFile),
+                static_cast<long long>(ranges.front().size()));
+    std::printf("  baseline open+pread+close: %8.1f ms  (%.2f us/file)\n", base * 1e3, base * 1e6 / FileCount);
+    std::printf("  LoadFromFile:              %8.1f ms  (%.2f us/file)\n", load * 1e3, load * 1e6 / FileCount);
+    std::printf("  ratio: %.2f (goal <= 1.30)   [checksum %llu]\n", load / base, static_cast<unsigned long long>(sink % 10));
+}
+
+void benchSearch()
+{
+    static const QStringList words = {
+        u"Star"_s, u"Ranger"_s, u"Quest"_s, u"Kart"_s, u"Rally"_s, u"Puzzle"_s, u"League"_s, u"Dragon"_s,
+        u"Legend"_s, u"Ocean"_s, u"Island"_s, u"Battle"_s, u"Castle"_s, u"Hero"_s, u"Tennis"_s, u"Golf"_s,
+        u"Farm"_s, u"Story"_s, u"Monster"_s, u"Hunter"_s, u"Pilot"_s, u"Wings"_s, u"Garden"_s, u"Racing"_s,
+    };
+    static const QStringList regions = {u"USA"_s, u"Europe"_s, u"Japan"_s, u"China"_s};
+    QStringList list;
+    QStringList englishTitles;
+    quint32 seed = 12345;
+    const auto next = [&seed] { seed = seed * 1103515245 + 12345; return (seed >> 16) & 0x7FFF; };
+    for (int i = 0; i < NameListLines; ++i) {
+        const QString title = words.at(int(next() % words.size())) + u' ' + words.at(int(next() % words.size()))
+            + u' ' + QString::number(next() % 9 + 1) + u' ' + words.at(int(next() % words.size()));
+        englishTitles.append(title);
+        list.append(title + u" ("_s + regions.at(i % regions.size()) + u").cia 游戏"_s + QString::number(i)
+                    + (i % 3 == 0 ? u"(美版)"_s : QString()));
+    }
+    QStringList titles;
+    for (int i = 0; i < SearchTitles; ++i)
+        titles.append(i % 5 == 4 ? u"Unknown Title %1"_s.arg(i) : englishTitles.at(i % NameListLines));
+
+    // Floor: one pass over the list per title, looking for its first word.
+    const auto scanOnly = [&] {
+        qsizetype hits = 0;
+        for (const QString &title : titles) {
+            const QString first = title.section(u' ', 0, 0);
+            for (const QString &line : list)
+                hits += line.contains(first) ? 1 : 0;
+        }
+        return hits;
+    };
+    const auto searchAll = [&] {
+        qsizetype found = 0;
+        for (const QString &title : titles)
+            found += TCIAInfo::SearchCNName(list, title).isEmpty() ? 0 : 1;
+        return found;
+    };
+    std::vector<double> baseline;
+    std::vector<double> search;
+    qsizetype found = 0;
+    for (int run = 0; run < 3; ++run) {
+        baseline.push_back(secondsOf([&] { scanOnly(); }));
+        search.push_back(secondsOf([&] { found = searchAll(); }));
+    }
+    const double base = median(baseline);
+    const double time = median(search);
+    std::printf("SearchCNName, %d titles against %d lines, 3 runs (median), %lld found\n",
+                SearchTitles, NameListLines, static_cast<long long>(found));
+    std::printf("  baseline first-word scan:  %8.1f ms  (%.1f us/title)\n", base * 1e3, base * 1e6 / SearchTitles);
+    std::printf("  SearchCNName:              %8.1f ms  (%.1f us/title)\n", time * 1e3, time * 1e6 / SearchTitles);
+    std::printf("  ratio: %.2f\n", time / base);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // "load" or "search" runs one part alone, for profiling.
+    const QStringList args = app.arguments();
+    const QString only = args.size() > 1 ? args.at(1) : QString();
+    if (only.isEmpty() || only == "load"_L1)
+        benchLoad();
+    if (only.isEmpty() || only == "search"_L1)
+        benchSearch();
+    return 0;
+}

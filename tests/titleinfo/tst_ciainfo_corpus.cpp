@@ -1,0 +1,37 @@
+// Replays the fuzzer's corpus (seeds and whatever fuzzing kept) through
+// the reader under the normal build.
+#include <QDir>
+#include <QTest>
+
+#include "titleinfo/CiaInvariants.h"
+#include "titleinfo/CiaReadTrace.h"
+#include "titleinfo/Tarnik_CIAInfo.h"
+
+class TestCIAInfoCorpus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void corpus_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir folder(QStringLiteral(SORVANE_FUZZ_CORPUS));
+        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(names.size() >= 10, "the corpus is missing");
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    }
+
+    void corpus()
+    {
+        QFETCH(QString, path);
+        TCIAInfo info;
+        TitleInfo::ReadTrace trace;
+        const bool result = info.LoadFromFile(path);
+        const QString violation = CiaFixture::invariantViolation(info, result, trace.totalBytes());
+        QVERIFY2(violation.isEmpty(), qPrintable(violation));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCIAInfoCorpus)
+#include "tst_ciainfo_corpus.moc"
