@@ -207,6 +207,8 @@ void TMainForm::FormCreate()
     LoadComboBoxItems(kStoreRemoteIP, RzComboBoxRemoteIP);
     LoadComboBoxItems(kStoreComputerIP, RzComboBoxComputerIP);
     LoadComboBoxItems(kStoreCIARename, RzComboBoxCIARename);
+
+    setAcceptDrops(true);
 }
 
 void TMainForm::readOptions()

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QDateTime>
 #include <QStringList>
 
+#include "mainwindow/FileGathering.h"
 #include "platform/IniStore.h"
 
 #include "ui_MainForm.h"
@@ -32,6 +34,18 @@ public:
     QLabel *statusPanel(int index) const;
     void setStatusPanelText(int index, const QString &text);
 
+    quint64 Tarnik_GetFileSize(const QString &FileName) const;
+    QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const;
+    QDateTime Tarnik_GetFileDateTime(const QString &FileName, int FileTimeType) const;
+
+    // Where the release list, the Chinese title list and the covers are
+    // looked for: the program's folder unless set otherwise.
+    QString programFolder() const;
+    void setProgramFolder(const QString &folder);
+
+    // A row's full path name: its folder cell followed by its file name cell.
+    QString rowFilePathName(int row) const;
+
     // The settings file path for an executable: its folder + its name
     // without the last extension + ".ini".
     static QString settingsPathForExecutable(const QString &executablePath);
@@ -58,6 +72,21 @@ public slots:
     void MMenuHelpOfficialWebSiteClick();
     void RzURLLabel2Click();
 
+    void MMenuFileAddFilesClick();
+    void MMenuFileAddAFolderClick();
+    void ToolButtonReloadClick();
+    void RzURLLabelSomeMessageClick();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void RadioButton6Click();
+    void RadioButtonReadDataClick();
+    void RadioButtonExternalDataClick();
+    void RzComboBox3Change();
+    void RzComboBox4Change();
+
     void MMenuViewMode0Click();
     void MMenuViewMode1Click();
     void MMenuViewMode2Click();
@@ -73,6 +102,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     friend class TestMainForm;
@@ -82,6 +113,14 @@ private:
     void StatusBarResize();
     void RzGroupBox1Resize();
     void RzToolbarResize();
+
+    void AddCIAFilesToList(const QStringList &List);
+    bool RemoveDuplicateFiles(QStringList &List);
+    void WMDropFiles(const QStringList &dropped);
+    FileGathering::GatherProgress gatherProgress(std::unique_ptr<ProgressScope> &scope);
+    void writeTitleChoice(bool autoEng, bool autoJpn, bool user);
+    void writeAgeChoice(bool autoEng, bool autoJpn, bool user);
+    void writeSourceChoice(bool readData);
 
     void SetFunctionMode(int Mode);
     void writeFunctionMode(int mode);
@@ -101,6 +140,7 @@ private:
 
     std::unique_ptr<Platform::WindowPlacement> RzFormState;
     QLabel *m_statusPanels[3] = {};
+    QString m_programFolder;
     bool m_shownOnce = false;
     bool m_closed = false;
 };

@@ -80,13 +80,22 @@ QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString
     return QFileDialog::getOpenFileNames(owner, title, folder, filter);
 }
 
-QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder)
+QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder, QSize *size)
 {
     if (const FileDialogHook &hook = fileDialogHook()) {
         const QStringList chosen = hook({FileDialogRequest::Kind::Folder, title, folder, {}});
         return chosen.value(0);
     }
-    return QFileDialog::getExistingDirectory(owner, title, folder);
+    QFileDialog dialog(owner, title, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (size && size->isValid() && !size->isEmpty())
+        dialog.resize(*size);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (size)
+        *size = dialog.size();
+    return accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QMessageBox>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,9 @@ void showError(const QString &text);
 
 QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString &folder,
                              const QString &filter);
-QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder);
+// `size`, when given, is the dialog's size to start with and receives the
+// size the user left it at.
+QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder,
+                             QSize *size = nullptr);
 
 } // namespace Platform

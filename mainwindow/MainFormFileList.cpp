@@ -1,0 +1,353 @@
+// The file list of the main window: loading rows, the reload, the display
+// options and the three ways files arrive (open dialog, folder, drop).
+#include "mainwindow/MainFormUnit.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "mainwindow/DisplayRules.h"
+#include "mainwindow/FileGathering.h"
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/FileListRowBuilder.h"
+#include "platform/Dialogs.h"
+#include "platform/FileInfo.h"
+#include "titleinfo/Tarnik_CIAInfo.h"
+#include "titleinfo/Tarnik_TimeCounter.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kConfig = u"Config"_s;
+const QString kCiaExt = u".cia"_s;
+const QColor kNoSmdhColor(0xFF, 0x00, 0xFF);
+
+DisplayRules::Choice choiceOf(const QRadioButton *autoEng, const QRadioButton *autoJpn, const QRadioButton *user)
+{
+    if (autoEng->isChecked())
+        return DisplayRules::Choice::AutoEng;
+    if (autoJpn->isChecked())
+        return DisplayRules::Choice::AutoJpn;
+    if (user->isChecked())
+        return DisplayRules::Choice::User;
+    return DisplayRules::Choice::None;
+}
+
+} // namespace
+
+quint64 TMainForm::Tarnik_GetFileSize(const QString &FileName) const
+{
+    return Platform::fileSize(FileName);
+}
+
+QString TMainForm::Tarnik_FileSizeBytesToStr(quint64 i64Size) const
+{
+    return Platform::fileSizeBytesToStr(i64Size);
+}
+
+QDateTime TMainForm::Tarnik_GetFileDateTime(const QString &FileName, int FileTimeType) const
+{
+    return Platform::fileDateTime(FileName, FileTimeType);
+}
+
+QString TMainForm::programFolder() const
+{
+    return m_programFolder.isEmpty() ? Platform::programDir() : m_programFolder;
+}
+
+void TMainForm::setProgramFolder(const QString &folder)
+{
+    m_programFolder = folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString TMainForm::rowFilePathName(int row) const
+{
+    return NextGridFileList->cellText(row, FileListColumnFolder)
+        + NextGridFileList->cellText(row, FileListColumnFileName);
+}
+
+FileGathering::GatherProgress TMainForm::gatherProgress(std::unique_ptr<ProgressScope> &scope)
+{
+    FileGathering::GatherProgress progress;
+    progress.begin = [this, &scope](const QString &caption) { scope = beginProgress(caption); };
+    progress.end = [&scope] { scope.reset(); };
+    progress.pump = [&scope] {
+        if (scope)
+            scope->pumpMessages();
+    };
+    progress.progress = [&scope](qint64 done, qint64 total) {
+        if (scope)
+            scope->setProgress(done, total);
+    };
+    return progress;
+}
+
+void TMainForm::AddCIAFilesToList(const QStringList &List)
+{
+    if (List.isEmpty())
+        return;
+
+    DisplayRules::Options options;
+    options.title = choiceOf(RadioButton4, RadioButton5, RadioButton6);
+    options.titleUserIndex = RzComboBox4->currentIndex();
+    options.age = choiceOf(RadioButton1, RadioButton2, RadioButton3);
+    options.ageUserIndex = RzComboBox3->currentIndex();
+    options.source = RadioButtonReadData->isChecked()       ? DisplayRules::Source::ReadData
+        : RadioButtonExternalData->isChecked() ? DisplayRules::Source::ExternalData
+                                               : DisplayRules::Source::None;
+    const FileListRowBuilder::BatchContext context =
+        FileListRowBuilder::BatchContext::load(programFolder(), options);
+
+    TCIAInfo info;
+    const bool autoChecked = CheckBoxAutoChecked->isChecked();
+    {
+        auto progress = beginProgress(u"载入CIA游戏文件至列表"_s);
+        Platform::GridUpdateLocker update(NextGridFileList);
+        const qsizetype count = List.size();
+        for (qsizetype k = 0; k < count; ++k) {
+            progress->pumpMessages();
+            const QString &path = List.at(k);
+            info.Clear();
+            info.LoadFromFile(path);
+            if (!info.IsCIA)
+                continue;
+
+            FileListRowBuilder::FileFacts facts;
+            facts.path = path;
+            facts.size = Tarnik_GetFileSize(path);
+            facts.modified = Tarnik_GetFileDateTime(path, Platform::FileTimeModified);
+            facts.attributes = Platform::fileAttributeLetters(path);
+            const FileListRowBuilder::FileListRowData data =
+                FileListRowBuilder::buildRow(info, context.releases.find(info.TitleID), context, facts);
+
+            const int row = NextGridFileList->addRow();
+            if (data.hasNoSmdh)
+                ++HasNoSMDHNumInTotal;
+            else
+                ++HasSMDHNumInTotal;
+            NextGridFileList->setCellBool(row, FileListColumnChecked, autoChecked);
+            NextGridFileList->setCellObject(row, FileListColumnIcon, QPixmap::fromImage(data.icon));
+            for (int column = FileListColumnFileName; column < FileListColumnCount; ++column) {
+                if (column == FileListColumnTransferProgress)
+                    NextGridFileList->setCellInt(row, column, 0);
+                else
+                    NextGridFileList->setCellText(row, column, data.cells[column]);
+            }
+            if (data.hasNoSmdh)
+                NextGridFileList->setRowTextColor(row, kNoSmdhColor);
+            progress->setProgress(k, count);
+        }
+    }
+    setStatusPanelText(0, FileListRowBuilder::loadSummaryText(NextGridFileList->rowCount(),
+                                                              HasNoSMDHNumInTotal, HasSMDHNumInTotal));
+}
+
+void TMainForm::ToolButtonReloadClick()
+{
+    StartTimeCounter(0);
+    HasNoSMDHNumInTotal = 0;
+    HasSMDHNumInTotal = 0;
+    QStringList paths;
+    const int rows = NextGridFileList->rowCount();
+    paths.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        paths.append(rowFilePathName(row));
+    NextGridFileList->clearRows();
+    AddCIAFilesToList(paths);
+    StopTimeCounter(0);
+    setStatusPanelText(1, GetTimeCounterText(0));
+}
+
+void TMainForm::RzURLLabelSomeMessageClick()
+{
+    Platform::messageBox(this, FileListRowBuilder::someMessageText(), u"温馨提示"_s,
+                         QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TMainForm::writeTitleChoice(bool autoEng, bool autoJpn, bool user)
+{
+    RzRegIniFile.writeBool(kConfig, u"GameNameShowAutoEng"_s, autoEng);
+    RzRegIniFile.writeBool(kConfig, u"GameNameShowAutoJpn"_s, autoJpn);
+    RzRegIniFile.writeBool(kConfig, u"GameNameShowUser"_s, user);
+    RzComboBox4->setEnabled(user);
+    ToolButtonReloadClick();
+}
+
+void TMainForm::writeAgeChoice(bool autoEng, bool autoJpn, bool user)
+{
+    RzRegIniFile.writeBool(kConfig, u"GameAgeShowAutoEng"_s, autoEng);
+    RzRegIniFile.writeBool(kConfig, u"GameAgeShowAutoJpn"_s, autoJpn);
+    RzRegIniFile.writeBool(kConfig, u"GameAgeShowUser"_s, user);
+    RzComboBox3->setEnabled(user);
+    ToolButtonReloadClick();
+}
+
+void TMainForm::writeSourceChoice(bool readData)
+{
+    RzRegIniFile.writeBool(kConfig, u"ReadDataInfoShow"_s, readData);
+    RzRegIniFile.writeBool(kConfig, u"ExternalDataInfoShow"_s, !readData);
+    ToolButtonReloadClick();
+}
+
+// A radio button's handler runs only when it becomes selected.
+void TMainForm::RadioButton1Click()
+{
+    if (RadioButton1->isChecked())
+        writeAgeChoice(true, false, false);
+}
+
+void TMainForm::RadioButton2Click()
+{
+    if (RadioButton2->isChecked())
+        writeAgeChoice(false, true, false);
+}
+
+void TMainForm::RadioButton3Click()
+{
+    if (RadioButton3->isChecked())
+        writeAgeChoice(false, false, true);
+}
+
+void TMainForm::RadioButton4Click()
+{
+    if (RadioButton4->isChecked())
+        writeTitleChoice(true, false, false);
+}
+
+void TMainForm::RadioButton5Click()
+{
+    if (RadioButton5->isChecked())
+        writeTitleChoice(false, true, false);
+}
+
+void TMainForm::RadioButton6Click()
+{
+    if (RadioButton6->isChecked())
+        writeTitleChoice(false, false, true);
+}
+
+void TMainForm::RadioButtonReadDataClick()
+{
+    if (RadioButtonReadData->isChecked())
+        writeSourceChoice(true);
+}
+
+void TMainForm::RadioButtonExternalDataClick()
+{
+    if (RadioButtonExternalData->isChecked())
+        writeSourceChoice(false);
+}
+
+void TMainForm::RzComboBox3Change()
+{
+    RzRegIniFile.writeInteger(kConfig, u"GameAgeShowUserIndex"_s, RzComboBox3->currentIndex());
+    ToolButtonReloadClick();
+}
+
+void TMainForm::RzComboBox4Change()
+{
+    RzRegIniFile.writeInteger(kConfig, u"GameNameShowUserIndex"_s, RzComboBox4->currentIndex());
+    ToolButtonReloadClick();
+}
+
+bool TMainForm::RemoveDuplicateFiles(QStringList &List)
+{
+    QStringList rowPaths;
+    const int rows = NextGridFileList->rowCount();
+    rowPaths.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        rowPaths.append(rowFilePathName(row));
+    const QList<int> vanished = FileGathering::removeVanishedPaths(rowPaths, AllFilePathNameList);
+    if (!vanished.isEmpty())
+        NextGridFileList->deleteRows(vanished);
+
+    std::unique_ptr<ProgressScope> scope;
+    return FileGathering::RemoveDuplicateFiles(this, List, AllFilePathNameList, gatherProgress(scope));
+}
+
+void TMainForm::MMenuFileAddFilesClick()
+{
+    const QStringList picked = Platform::getOpenFileNames(
+        this, u"打开一个或多个CIA文件"_s, QString(), u"CIA文件 (*.cia);;所有文件 (*)"_s);
+    if (picked.isEmpty())
+        return;
+    QStringList list = picked;
+    if (RemoveDuplicateFiles(list))
+        AddCIAFilesToList(list);
+}
+
+void TMainForm::MMenuFileAddAFolderClick()
+{
+    const QString start = RzRegIniFile.readString(kConfig, u"SelectFolderDialogInitFolderName"_s);
+    QSize size(RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogFormWidth"_s, 500),
+               RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogFormHeight"_s, 400));
+    const QString folder = Platform::getExistingDirectory(this, u"请选择一个文件夹"_s, start, &size);
+    if (folder.isEmpty())
+        return;
+    StartTimeCounter(0);
+    RzRegIniFile.writeString(kConfig, u"SelectFolderDialogInitFolderName"_s, folder);
+    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogFormWidth"_s, size.width());
+    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogFormHeight"_s, size.height());
+    RzComboBoxPath->setEditText(folder);
+    AddComboHistory(u"DATAStore_RzComboBoxPath"_s, RzComboBoxPath);
+
+    QStringList list;
+    std::unique_ptr<ProgressScope> scope;
+    if (FileGathering::FindFilesInFolder(folder, kCiaExt, CheckBoxFlagFindDeepin->isChecked(), list,
+                                         gatherProgress(scope))
+        && RemoveDuplicateFiles(list))
+        AddCIAFilesToList(list);
+    StopTimeCounter(0);
+    setStatusPanelText(1, GetTimeCounterText(0));
+}
+
+void TMainForm::WMDropFiles(const QStringList &dropped)
+{
+    StartTimeCounter(0);
+    if (!dropped.isEmpty()) {
+        const QString &first = dropped.first();
+        RzComboBoxPath->setEditText(first.left(first.lastIndexOf(u'/') + 1));
+        QStringList list;
+        std::unique_ptr<ProgressScope> scope;
+        if (FileGathering::FindFilesInList(dropped, kCiaExt, CheckBoxFlagFindDeepin->isChecked(), list,
+                                           gatherProgress(scope))
+            && RemoveDuplicateFiles(list))
+            AddCIAFilesToList(list);
+    }
+    StopTimeCounter(0);
+    setStatusPanelText(1, GetTimeCounterText(0));
+}
+
+namespace {
+
+QStringList localPathsOf(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+} // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localPathsOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localPathsOf(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    WMDropFiles(paths);
+}

@@ -1,0 +1,250 @@
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "CiaFixture.h"
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+CiaFixture::Cia ciaWithTitle(quint64 titleId, const QString &shortTitle)
+{
+    CiaFixture::Cia cia;
+    cia.ticketTitleId = titleId;
+    cia.tmdTitleId = titleId;
+    cia.partitionId = titleId;
+    cia.programId = titleId;
+    for (QString &t : cia.smdh.shortTitles)
+        t = shortTitle;
+    return cia;
+}
+
+// A CIA file whose title information cannot be read.
+CiaFixture::Cia ciaWithoutSmdh(quint64 titleId)
+{
+    CiaFixture::Cia cia = ciaWithTitle(titleId, QString());
+    cia.metaSmdh = false;
+    cia.smdhEntry = -1;
+    return cia;
+}
+
+void writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestFileList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_data.reset(new QTemporaryDir);
+        m_messages.clear();
+        m_folderAnswer.clear();
+        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
+            m_messages.append(request);
+            return QMessageBox::Ok;
+        });
+        Platform::setFileDialogHook([this](const Platform::FileDialogRequest &) {
+            return m_folderAnswer.isEmpty() ? QStringList() : QStringList{m_folderAnswer};
+        });
+        const QDir games(m_dir->path());
+        QVERIFY(games.mkpath(u"sub"_s));
+        QVERIFY(ciaWithTitle(0x0004000000100000, u"Alpha"_s).write(games.filePath(u"a.cia"_s)));
+        QVERIFY(ciaWithTitle(0x0004000000200000, u"Beta"_s).write(games.filePath(u"b.CIA"_s)));
+        QVERIFY(ciaWithoutSmdh(0x0004000000300000).write(games.filePath(u"c.cia"_s)));
+        writeText(games.filePath(u"notes.txt"_s), "not a cia");
+        writeText(games.filePath(u"broken.cia"_s), "not a cia either");
+        QVERIFY(ciaWithTitle(0x0004000000400000, u"Delta"_s).write(games.filePath(u"sub/d.cia"_s)));
+    }
+
+    void cleanup()
+    {
+        Platform::setMessageHook({});
+        Platform::setFileDialogHook({});
+    }
+
+    void addFolderLoadsOneRowPerCiaFile()
+    {
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        form.CheckBoxAutoChecked->setChecked(true);
+        m_folderAnswer = m_dir->path();
+        form.MMenuFileAddAFolderClick();
+
+        auto *grid = form.NextGridFileList;
+        QCOMPARE(grid->rowCount(), 4);
+        QStringList names;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            names.append(grid->cellText(row, FileListColumnFileName));
+        // The folder's own files (listing order), then the sub-folder's.
+        QCOMPARE(names.last(), u"d.cia"_s);
+        QCOMPARE(QSet<QString>(names.begin(), names.end() - 1),
+                 (QSet<QString>{u"a.cia"_s, u"b.CIA"_s, u"c.cia"_s}));
+        QCOMPARE(form.statusPanel(0)->text(),
+                 u"总共载入CIA游戏文件 4 个（其中加密文件 1 个，未加密文件 3 个）"_s);
+        QVERIFY(form.statusPanel(1)->text().endsWith(u" 秒"_s));
+        QCOMPARE(form.RzComboBoxPath->currentText(), m_dir->path());
+
+        const int c = names.indexOf(u"c.cia"_s);
+        const int a = names.indexOf(u"a.cia"_s);
+        QCOMPARE(grid->cellTextColor(c, FileListColumnTitleID), QColor(0xFF, 0x00, 0xFF));
+        QVERIFY(grid->cellTextColor(a, FileListColumnTitleID) != QColor(0xFF, 0x00, 0xFF));
+        QCOMPARE(grid->cellText(a, FileListColumnTitleShort), u"Alpha"_s);
+        QCOMPARE(grid->cellText(a, FileListColumnFileNameNew), u"a.cia"_s);
+        QCOMPARE(grid->cellText(a, FileListColumnTransferOperation), u"开始传输"_s);
+        QCOMPARE(grid->cellText(a, FileListColumnFolder), m_dir->path() + u'/');
+        QVERIFY(grid->cellBool(a, FileListColumnChecked));
+        QCOMPARE(grid->cellObject(a, FileListColumnIcon).width(), 48);
+        QCOMPARE(form.rowFilePathName(a), m_dir->filePath(u"a.cia"_s));
+
+        // The same folder again loads nothing.
+        form.MMenuFileAddAFolderClick();
+        QCOMPARE(grid->rowCount(), 4);
+        QVERIFY(m_messages.isEmpty());
+
+        // Without sub-folders only the folder's own files count.
+        form.CheckBoxFlagFindDeepin->setChecked(false);
+        TMainForm shallow(m_data->filePath(u"t.ini"_s));
+        shallow.CheckBoxFlagFindDeepin->setChecked(false);
+        shallow.MMenuFileAddAFolderClick();
+        QCOMPARE(shallow.NextGridFileList->rowCount(), 3);
+    }
+
+    void dropAddsFilesAndFolders()
+    {
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(m_dir->filePath(u"a.cia"_s)),
+                       QUrl::fromLocalFile(m_dir->filePath(u"sub"_s))});
+        QDropEvent drop(QPointF(100, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QCOMPARE(form.NextGridFileList->rowCount(), 2);
+        QCOMPARE(form.NextGridFileList->cellText(0, FileListColumnFileName), u"a.cia"_s);
+        QCOMPARE(form.NextGridFileList->cellText(1, FileListColumnFileName), u"d.cia"_s);
+        QCOMPARE(form.RzComboBoxPath->currentText(), m_dir->path() + u'/');
+        delete mime;
+    }
+
+    void reloadRenewsRowsAndVanishedRowsLeave()
+    {
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        m_folderAnswer = m_dir->path();
+        form.MMenuFileAddAFolderClick();
+        auto *grid = form.NextGridFileList;
+        QCOMPARE(grid->rowCount(), 4);
+        QStringList before;
+        for (int row = 0; row < 4; ++row)
+            before.append(form.rowFilePathName(row));
+        grid->setCellBool(0, FileListColumnChecked, true);
+        grid->setCellText(0, FileListColumnFileNameNew, u"x"_s);
+
+        form.ToolButtonReloadClick();
+        QCOMPARE(grid->rowCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(form.rowFilePathName(row), before.at(row));
+        QVERIFY(!grid->cellBool(0, FileListColumnChecked));
+        QCOMPARE(grid->cellText(0, FileListColumnFileNameNew), grid->cellText(0, FileListColumnFileName));
+
+        // A deleted file's row goes at the next gathering, even one that adds nothing.
+        QVERIFY(QFile::remove(before.at(1)));
+        form.MMenuFileAddAFolderClick();
+        QCOMPARE(grid->rowCount(), 3);
+        QVERIFY(!QList<QString>{form.rowFilePathName(0), form.rowFilePathName(1), form.rowFilePathName(2)}
+                     .contains(before.at(1)));
+    }
+
+    void displayOptionsReloadAndStoreTheirKeys()
+    {
+        CiaFixture::Cia cia = ciaWithTitle(0x0004000000500000, u"English"_s);
+        cia.smdh.shortTitles[0] = u"日本語"_s; // slot 1, Japanese
+        QVERIFY(cia.write(m_dir->filePath(u"sub/j.cia"_s)));
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        m_folderAnswer = m_dir->filePath(u"sub"_s);
+        form.MMenuFileAddAFolderClick();
+        auto *grid = form.NextGridFileList;
+        const auto rowOf = [&](const QString &name) {
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->cellText(row, FileListColumnFileName) == name)
+                    return row;
+            return -1;
+        };
+        QCOMPARE(grid->cellText(rowOf(u"j.cia"_s), FileListColumnTitleShort), u"English"_s);
+
+        QTest::mouseClick(form.RadioButton5, Qt::LeftButton);
+        QCOMPARE(grid->cellText(rowOf(u"j.cia"_s), FileListColumnTitleShort), u"日本語"_s);
+        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"GameNameShowAutoJpn"_s), u"1"_s);
+        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"GameNameShowAutoEng"_s), u"0"_s);
+        QVERIFY(!form.RzComboBox4->isEnabled());
+
+        QTest::mouseClick(form.RadioButton6, Qt::LeftButton);
+        QVERIFY(form.RzComboBox4->isEnabled());
+        // Slot 1 is the combo's first entry, "Japanese".
+        QCOMPARE(grid->cellText(rowOf(u"j.cia"_s), FileListColumnTitleShort), u"日本語"_s);
+    }
+
+    void releaseListAndCoversFromTheProgramFolder()
+    {
+        const QDir data(m_data->path());
+        writeText(data.filePath(u"3dsreleases.xml"_s),
+                  "<releases><release><titleid>0004000000300000</titleid><serial>CTR-X</serial>"
+                  "<name>From list</name><releasename>Long from list</releasename><publisher>P</publisher>"
+                  "<region>EUR</region><id>7</id></release></releases>");
+        QVERIFY(data.mkpath(u"Covers"_s));
+        QImage cover(48, 48, QImage::Format_RGB32);
+        cover.fill(Qt::red);
+        // The cover's name comes from the file's own Title ID and Product Code.
+        QVERIFY(cover.save(data.filePath(u"Covers/0004000000300000_CTR-P-ABCE.png"_s)));
+
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(m_dir->filePath(u"c.cia"_s))});
+        QDropEvent drop(QPointF(100, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        delete mime;
+        auto *grid = form.NextGridFileList;
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->cellText(0, FileListColumnReleaseNumber), u"0007"_s);
+        QCOMPARE(grid->cellText(0, FileListColumnTitleShort), u"From list"_s);
+        QCOMPARE(grid->cellObject(0, FileListColumnIcon).toImage().pixelColor(24, 24), QColor(Qt::red));
+    }
+
+    void helpLinkShowsTheMessage()
+    {
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.RzURLLabelSomeMessageClick();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().caption, u"温馨提示"_s);
+        QVERIFY(m_messages.first().text.startsWith(u"本软件不需要任何外部文件支持"_s));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_data;
+    QList<Platform::MessageRequest> m_messages;
+    QString m_folderAnswer;
+};
+
+QTEST_MAIN(TestFileList)
+#include "tst_filelist.moc"
