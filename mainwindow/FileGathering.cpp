@@ -176,6 +176,7 @@ private:
         const QString prefix = dir + u'/';
         if (prefix.contains(QChar(0)))
             return;
+        // O_DIRECTORY: a FIFO put in a folder's place fails here instead of blocking.
         const int fd = ::open(QFile::encodeName(prefix).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;

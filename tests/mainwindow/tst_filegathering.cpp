@@ -246,8 +246,9 @@ private slots:
     {
         Tree tree;
         QStringList names;
+        QRandomGenerator random(60);
         for (int i = 0; i < 60; ++i)
-            names.append(u"root/%1.cia"_s.arg(QRandomGenerator::global()->generate(), 0, 36));
+            names.append(u"root/%1-%2.cia"_s.arg(random.generate(), 0, 36).arg(i));
         tree.make(names);
         QStringList fromDirectory;
         QDirIterator it(tree.path(u"root"_s), QDir::Files | QDir::Hidden | QDir::System);
