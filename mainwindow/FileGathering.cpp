@@ -1,0 +1,396 @@
+#include "mainwindow/FileGathering.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include "platform/Dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace FileGathering {
+namespace {
+
+// Closes the progress panel however the step ends.
+class PanelScope final
+{
+public:
+    PanelScope(const GatherProgress &progress, const QString &caption)
+        : m_progress(progress)
+    {
+        if (m_progress.begin)
+            m_progress.begin(caption);
+    }
+    ~PanelScope()
+    {
+        if (m_progress.end)
+            m_progress.end();
+    }
+    PanelScope(const PanelScope &) = delete;
+    PanelScope &operator=(const PanelScope &) = delete;
+
+private:
+    const GatherProgress &m_progress;
+};
+
+void pump(const GatherProgress &progress)
+{
+    if (progress.pump)
+        progress.pump();
+}
+
+void report(const GatherProgress &progress, qint64 done, qint64 total)
+{
+    if (progress.progress)
+        progress.progress(done, total);
+}
+
+// stat() following links; a name with a NUL in it names nothing.
+bool statPath(const QString &path, struct stat &st)
+{
+    if (path.contains(QChar(0)))
+        return false;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isExistingFolder(const QString &path)
+{
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+// Blanks and control characters, as the folder box and drops may carry them.
+QString trimBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= u' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString folderForScan(const QString &folder)
+{
+    QString dir = trimBlanks(folder);
+    if (dir.endsWith(u'/'))
+        dir.chop(1);
+    return trimBlanks(dir);
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool endsWithAsciiCaseless(const QString &path, const QString &ext)
+{
+    if (path.size() < ext.size())
+        return false;
+    const qsizetype offset = path.size() - ext.size();
+    for (qsizetype i = 0; i < ext.size(); ++i) {
+        if (asciiLower(path.at(offset + i).unicode()) != asciiLower(ext.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+// One pass in list order, each entry asked once: the predicates below keep
+// counts, so they must not be asked twice or out of order.
+template<typename Predicate>
+void removeInOrder(QStringList &list, Predicate shouldGo)
+{
+    QStringList kept;
+    kept.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!shouldGo(i, list.at(i)))
+            kept.append(list.at(i));
+    }
+    if (kept.size() != list.size())
+        list = std::move(kept);
+}
+
+using MatchCounts = QHash<QString, qsizetype>;
+
+// Taking out "the first entry equal to s" once per s takes out, per
+// spelling class, its first so many entries: one pass does it all.
+void removeFirstMatches(QStringList &list, MatchCounts &counts)
+{
+    if (counts.isEmpty())
+        return;
+    removeInOrder(list, [&counts](qsizetype, const QString &entry) {
+        const auto it = counts.find(pathKey(entry));
+        if (it == counts.end() || it.value() == 0)
+            return false;
+        --it.value();
+        return true;
+    });
+}
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+// One breadth-first scan from one starting folder. `done` and `queued`
+// count folders and may be shared between scans so that the progress runs
+// across all dropped folders.
+class BreadthFirstScan final
+{
+public:
+    BreadthFirstScan(const QString &ext, bool deep, bool pumpEachEntry, QStringList &list,
+                     const GatherProgress &progress, qint64 &done, qint64 &queued)
+        : m_ext(ext), m_deep(deep), m_pumpEachEntry(pumpEachEntry), m_list(list), m_progress(progress),
+          m_done(done), m_queued(queued)
+    {
+    }
+
+    void run(QString dir)
+    {
+        for (;;) {
+            pump(m_progress);
+            listFolder(dir);
+            if (m_queued > 0)
+                report(m_progress, m_done, m_queued);
+            if (m_queue.empty())
+                break;
+            dir = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_done;
+        }
+    }
+
+private:
+    void listFolder(const QString &dir)
+    {
+        // dir is "" for the root folder, so dir + "/" is what to open.
+        const QString prefix = dir + u'/';
+        if (prefix.contains(QChar(0)))
+            return;
+        // O_DIRECTORY: a FIFO put in a folder's place fails here instead of blocking.
+        const int fd = ::open(QFile::encodeName(prefix).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat self;
+        if (::fstat(fd, &self) != 0 || !markVisited(self)) {
+            ::close(fd);
+            return;
+        }
+        std::unique_ptr<DIR, DirCloser> stream(::fdopendir(fd));
+        if (!stream) {
+            ::close(fd);
+            return;
+        }
+        while (const dirent *entry = ::readdir(stream.get())) {
+            if (m_pumpEachEntry)
+                pump(m_progress);
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            const QString path = prefix + QFile::decodeName(name);
+            if (isFolder(fd, *entry)) {
+                if (m_deep) {
+                    m_queue.push_back(path);
+                    ++m_queued;
+                }
+            } else if (endsWithAsciiCaseless(path, m_ext)) {
+                m_list.append(path);
+            }
+        }
+    }
+
+    // A link to a folder is a folder; a broken link is not. Nothing is
+    // opened, so a FIFO named like a CIA file is only listed.
+    static bool isFolder(int dirFd, const dirent &entry)
+    {
+        if (entry.d_type == DT_DIR)
+            return true;
+        if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+            return false;
+        struct stat st;
+        return ::fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    // Links are followed, so a link to an ancestor would send the scan
+    // round for ever: each real folder is listed once.
+    bool markVisited(const struct stat &st)
+    {
+        const std::pair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
+        if (m_visited.contains(id))
+            return false;
+        m_visited.insert(id);
+        return true;
+    }
+
+    const QString &m_ext;
+    const bool m_deep;
+    const bool m_pumpEachEntry;
+    QStringList &m_list;
+    const GatherProgress &m_progress;
+    qint64 &m_done;
+    qint64 &m_queued;
+    std::deque<QString> m_queue;
+    QSet<std::pair<quint64, quint64>> m_visited;
+};
+
+} // namespace
+
+QString scanCaption()
+{
+    return u"分析文件结构"_s;
+}
+
+QString removalCaption()
+{
+    return u"剔除重复对象"_s;
+}
+
+QString pathKey(const QString &path)
+{
+    return path.toCaseFolded();
+}
+
+bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,
+                       const GatherProgress &progress)
+{
+    if (!isExistingFolder(folder)) {
+        list.clear();
+        return false;
+    }
+    const QString dir = folderForScan(folder);
+    PanelScope panel(progress, scanCaption());
+    qint64 done = 0;
+    qint64 queued = 0;
+    BreadthFirstScan(ext, deep, true, list, progress, done, queued).run(dir);
+    return true;
+}
+
+bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, QStringList &list,
+                     const GatherProgress &progress)
+{
+    if (dropped.isEmpty()) {
+        list.clear();
+        return false;
+    }
+    PanelScope panel(progress, scanCaption());
+    QStringList folders;
+    for (const QString &item : dropped) {
+        pump(progress);
+        struct stat st;
+        if (statPath(item, st) && !S_ISDIR(st.st_mode))
+            list.append(item);
+        else
+            folders.append(item);
+    }
+    if (deep) {
+        qint64 done = 0;
+        qint64 queued = 0;
+        // The scan pumps before each folder it lists, the dropped one first.
+        for (const QString &folder : std::as_const(folders))
+            BreadthFirstScan(ext, deep, false, list, progress, done, queued).run(folderForScan(folder));
+    }
+    return true;
+}
+
+QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFilePathNameList)
+{
+    QList<int> rows;
+    MatchCounts toRemove;
+    for (qsizetype row = rowPaths.size() - 1; row >= 0; --row) {
+        struct stat st;
+        if (statPath(rowPaths.at(row), st))
+            continue;
+        rows.append(int(row));
+        ++toRemove[pathKey(rowPaths.at(row))];
+    }
+    removeFirstMatches(allFilePathNameList, toRemove);
+    return rows;
+}
+
+DuplicateChoice askDuplicateRemoval(QWidget *owner, qsizetype newCount, qsizetype listedCount)
+{
+    const QString question =
+        u"文件列表中的对象以及新载入的对象数量均过于庞大，将导致在接下来剔除重复对象操作时间太长。请做出以下选择："_s
+        + u'\r' + u"自动剔除重复对象，按“是”；"_s + u'\r'
+        + u"新载入的对象与文件列表不会有重复，直接载入文件列表，按“否”；"_s + u'\r' + u"取消载入新对象，按“取消”。"_s;
+    const QString warning = u"您选择了新载入的对象不剔除重复而直接载入文件列表。如文件列表中存在重复对象也许将导致错误，继续吗？"_s;
+
+    while (newCount > DuplicatePromptThreshold && listedCount > DuplicatePromptThreshold) {
+        const QMessageBox::StandardButton answer =
+            Platform::messageBox(owner, question, u"温馨提示"_s, QMessageBox::Information,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            return DuplicateChoice::Remove;
+        // A box closed without a button counts as Cancel.
+        if (answer != QMessageBox::No)
+            return DuplicateChoice::Cancel;
+        const QMessageBox::StandardButton sure =
+            Platform::messageBox(owner, warning, u"警告"_s, QMessageBox::Warning,
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (sure == QMessageBox::Ok)
+            return DuplicateChoice::KeepAll;
+    }
+    return DuplicateChoice::Remove;
+}
+
+void removeListedPaths(QStringList &list, const QStringList &listed, const GatherProgress &progress)
+{
+    if (listed.size() <= list.size()) {
+        // Each listed entry takes out the first match still in the new list.
+        MatchCounts budget;
+        budget.reserve(listed.size());
+        const qsizetype n = listed.size() - 1;
+        for (qsizetype i = n; i >= 0; --i) {
+            pump(progress);
+            ++budget[pathKey(listed.at(i))];
+            report(progress, n - i + 1, n + 1);
+        }
+        removeFirstMatches(list, budget);
+        return;
+    }
+
+    // The new list is the shorter: every entry of it that is listed goes.
+    QSet<QString> keys;
+    keys.reserve(listed.size());
+    for (const QString &entry : listed)
+        keys.insert(pathKey(entry));
+    const qsizetype n = list.size() - 1;
+    QList<bool> listedAlready(list.size(), false);
+    for (qsizetype i = n; i >= 0; --i) {
+        pump(progress);
+        listedAlready[i] = keys.contains(pathKey(list.at(i)));
+        report(progress, n - i + 1, n + 1);
+    }
+    removeInOrder(list, [&listedAlready](qsizetype i, const QString &) { return listedAlready.at(i); });
+}
+
+bool RemoveDuplicateFiles(QWidget *owner, QStringList &list, QStringList &allFilePathNameList,
+                          const GatherProgress &progress)
+{
+    if (!allFilePathNameList.isEmpty()) {
+        switch (askDuplicateRemoval(owner, list.size(), allFilePathNameList.size())) {
+        case DuplicateChoice::Cancel:
+            return false;
+        case DuplicateChoice::Remove: {
+            PanelScope panel(progress, removalCaption());
+            removeListedPaths(list, allFilePathNameList, progress);
+            break;
+        }
+        case DuplicateChoice::KeepAll:
+            break;
+        }
+    }
+    allFilePathNameList.append(list);
+    return true;
+}
+
+} // namespace FileGathering

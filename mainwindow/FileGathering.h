@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Turning a picked folder or dropped items into CIA path names, and taking
+// out the paths the file list already holds. Everything here runs on the
+// window thread; the window lends its progress panel and event pump
+// through GatherProgress, so none of this needs a widget (except the owner
+// of the duplicate question).
+namespace FileGathering {
+
+// Both lists must hold more than this many entries before the duplicate
+// removal asks whether it should run at all.
+inline constexpr qsizetype DuplicatePromptThreshold = 10000;
+
+// Progress panel captions: the folder scan and drop expansion, the removal.
+QString scanCaption();
+QString removalCaption();
+
+// The window's side of a long step. Every member may be empty.
+//   begin(caption): panel at 0 %, shown with the caption, input refused;
+//   end():          panel hidden, input accepted (also runs when an error passes);
+//   pump():         let the window repaint and its timers run;
+//   progress(done, total): panel at the whole percent of done / total.
+// A window with a RAII progress scope can wire it as
+//   std::unique_ptr<ProgressScope> scope;
+//   p.begin = [&](const QString &c) { scope = beginProgress(c); };
+//   p.end = [&] { scope.reset(); };
+struct GatherProgress {
+    std::function<void(const QString &caption)> begin;
+    std::function<void()> end;
+    std::function<void()> pump;
+    std::function<void(qint64 done, qint64 total)> progress;
+};
+
+// Appends to `list` the paths under `folder` whose last ext.size() characters
+// equal `ext` ignoring the case of A..Z: the folder's own matches in listing
+// order, then (when `deep`) its sub-folders breadth first. Links are
+// followed; each real folder is listed at most once, so link loops end.
+// Returns false and empties `list` when `folder` is not an existing folder.
+bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,
+                       const GatherProgress &progress = {});
+
+// Expands dropped items: items that are not folders go to `list` as they
+// are (no test of extension or existence); folders, and items whose
+// attributes cannot be read, are scanned afterwards as above when `deep`
+// and contribute nothing otherwise. Returns false and empties `list` when
+// `dropped` is empty.
+bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, QStringList &list,
+                     const GatherProgress &progress = {});
+
+// Given the full path of every grid row in row order, returns the rows whose
+// file or folder no longer exists, last row first (the order to delete
+// them in), and removes from `allFilePathNameList` the first entry equal to
+// each such path ignoring letter case.
+QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFilePathNameList);
+
+enum class DuplicateChoice { Remove, KeepAll, Cancel };
+
+// The question asked when both lists are large (more than
+// DuplicatePromptThreshold entries each); Remove without asking otherwise.
+DuplicateChoice askDuplicateRemoval(QWidget *owner, qsizetype newCount, qsizetype listedCount);
+
+// Takes out of `list` the paths `listed` already holds, ignoring letter
+// case. When `listed` is not longer than `list`, each listed entry takes
+// out only the first match still in `list`; otherwise every matching entry
+// of `list` goes. Reports pump and progress once per entry of the list walked.
+void removeListedPaths(QStringList &list, const QStringList &listed, const GatherProgress &progress = {});
+
+// Everything of the duplicate removal after the vanished rows: the question,
+// the removal under the panel, then `list` appended to
+// `allFilePathNameList`. Returns false, with both lists unchanged, when the
+// user cancels.
+bool RemoveDuplicateFiles(QWidget *owner, QStringList &list, QStringList &allFilePathNameList,
+                          const GatherProgress &progress = {});
+
+// The key two paths share when they are equal ignoring letter case; it
+// agrees with QString::compare(..., Qt::CaseInsensitive).
+QString pathKey(const QString &path);
+
+} // namespace FileGathering
