@@ -1,0 +1,203 @@
+#include "mainwindow/FileListRowBuilder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStringDecoder>
+
+#include "titleinfo/Tarnik_CIAInfo.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace FileListRowBuilder {
+
+namespace {
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+QImage fitIntoCell(const QImage &picture)
+{
+    if (picture.width() <= IconSize && picture.height() <= IconSize)
+        return picture;
+    return picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ownIcon(const TCIAInfo &info)
+{
+    return QImage::fromData(info.StreamIcon48, "BMP");
+}
+
+// Breaks at CR LF, LF or CR; a final line break adds no empty line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < length && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < length)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+QChar formatSeparator(const QString &format, QChar fallback)
+{
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !c.isLetter() && !c.isSpace())
+            return c;
+    }
+    return fallback;
+}
+
+DateTimeSeparators localeSeparators(const QLocale &locale)
+{
+    const DateTimeSeparators defaults;
+    return {formatSeparator(locale.dateFormat(QLocale::ShortFormat), defaults.date),
+            formatSeparator(locale.timeFormat(QLocale::ShortFormat), defaults.time)};
+}
+
+QString formatFileDateTime(const QDateTime &localTime, const DateTimeSeparators &separators)
+{
+    const QDateTime shown = localTime.isValid() ? localTime : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const QDate date = shown.date();
+    const QTime time = shown.time();
+    return QString::number(date.year()).rightJustified(4, u'0') % separators.date % twoDigits(date.month())
+           % separators.date % twoDigits(date.day()) % u' ' % twoDigits(time.hour()) % separators.time
+           % twoDigits(time.minute()) % separators.time % twoDigits(time.second());
+}
+
+BatchContext BatchContext::load(const QString &programFolder, const DisplayRules::Options &options,
+                                const QLocale &locale)
+{
+    BatchContext context;
+    context.options = options;
+    context.programFolder = programFolder;
+    context.separators = localeSeparators(locale);
+    context.releases.load(programFolder + QStringView(ReleaseListFileName));
+    context.chineseNames = loadChineseNameList(programFolder + QStringView(ChineseNameListFileName));
+    return context;
+}
+
+FileListRowData buildRow(const TCIAInfo &info, const ReleaseEntry &release, const BatchContext &context,
+                         const FileFacts &file)
+{
+    const DisplayRules::ShownTexts shown = DisplayRules::shownTexts(info, release, context.options);
+    const qsizetype slash = file.path.lastIndexOf(u'/');
+
+    FileListRowData row;
+    auto &cells = row.cells;
+    cells[3] = file.path.mid(slash + 1);
+    cells[4] = cells[3];
+    cells[5] = shown.productCode;
+    cells[6] = info.TitleID;
+    cells[7] = info.UniqueID;
+    cells[8] = info.TicketID;
+    cells[9] = QString::number(file.size);
+    cells[10] = u"开始传输"_s;
+    cells[11] = u"0"_s;
+    cells[12] = shown.longTitle;
+    cells[13] = shown.shortTitle;
+    cells[14] = TCIAInfo::SearchCNName(context.chineseNames, shown.shortTitle);
+    cells[15] = shown.publisher;
+    cells[16] = shown.region;
+    cells[17] = shown.age;
+    cells[18] = release.id;
+    cells[19] = formatFileDateTime(file.modified, context.separators);
+    cells[20] = file.attributes;
+    cells[21] = file.path.left(slash + 1);
+    row.hasNoSmdh = info.HasNoSMDH;
+    row.icon = rowIcon(info, context.options.source, context.programFolder);
+    return row;
+}
+
+QString coverFilePath(const QString &programFolder, const TCIAInfo &info)
+{
+    return programFolder % QStringView(CoversFolderName) % u'/' % info.TitleID % u'_' % info.ProductCode
+           % u".png";
+}
+
+QImage rowIcon(const TCIAInfo &info, DisplayRules::Source source, const QString &programFolder)
+{
+    bool wantCover = false;
+    switch (source) {
+    case DisplayRules::Source::ReadData:
+        wantCover = info.HasNoSMDH;
+        break;
+    case DisplayRules::Source::ExternalData:
+        wantCover = true;
+        break;
+    case DisplayRules::Source::None:
+        return {};
+    }
+    if (wantCover) {
+        const QString path = coverFilePath(programFolder, info);
+        if (QFileInfo(path).isFile()) {
+            // A cover that does not decode is as good as none: the row
+            // keeps its own icon instead of ending the batch.
+            QImageReader reader(path, "png");
+            const QImage cover = reader.read();
+            if (!cover.isNull())
+                return fitIntoCell(cover);
+        }
+    }
+    return ownIcon(info);
+}
+
+QStringList loadChineseNameList(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Stateless, so that a sequence cut off at the end of the file still
+    // shows as a replacement character instead of vanishing.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(file.readAll());
+    return splitLines(text);
+}
+
+QString someMessageCaption()
+{
+    return u"温馨提示"_s;
+}
+
+QString someMessageText()
+{
+    const QStringList lines = {
+        u"本软件不需要任何外部文件支持即可独立提取CIA的信息，但有些CIA是加密的，读不出图标等信息，于是才想出来调用外部数据文件来补充。"_s,
+        QString(),
+        u"程序读取指的就是本软件自行读取的数据信息，与外部数据文件无关。"_s,
+        QString(),
+        u"外部数据文件主要是以下两种："_s,
+        u"（1）3DS发布组数据网站发布的3dsreleases.xml"_s,
+        u"（2）3DS封面图片论坛发布的Covers.rar"_s,
+        u"这两种文件下载之后使用方法如下："_s,
+        u"（1）把xml文件给改名为：3dsreleases.xml，然后放在本软件同路径。"_s,
+        u"（2）把Covers.rar解压，解压之后保证文件夹名称是Covers，而且进入Covers就是图片，然后把这个文件夹放在本软件同路径。"_s,
+    };
+    return lines.join(u"\r\n"_s);
+}
+
+QString loadSummaryText(qint64 rowCount, qint64 noSmdhCount, qint64 smdhCount)
+{
+    return u"总共载入CIA游戏文件 "_s % QString::number(rowCount) % u" 个（其中加密文件 "_s
+           % QString::number(noSmdhCount) % u" 个，未加密文件 "_s % QString::number(smdhCount) % u" 个）"_s;
+}
+
+} // namespace FileListRowBuilder

@@ -1,0 +1,173 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "mainwindow/ReleaseList.h"
+#include "tst_releaselist_data.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(ReleaseEntry)
+
+// Shown by QCOMPARE when two entries differ.
+char *toString(const ReleaseEntry &e)
+{
+    const QStringList texts = {e.serial, e.name, e.releaseName, e.publisher, e.region, e.id};
+    return QTest::toString(texts.join(u'|'));
+}
+
+namespace {
+
+ReleaseEntry entry(const QString &name, const QString &id = QString())
+{
+    ReleaseEntry e;
+    e.name = name;
+    e.id = id;
+    return e;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+class TestReleaseList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void padReleaseNumber_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("padded");
+        QTest::newRow("one digit") << u"7"_s << u"0007"_s;
+        QTest::newRow("three digits") << u"123"_s << u"0123"_s;
+        QTest::newRow("four digits") << u"1234"_s << u"1234"_s;
+        QTest::newRow("five digits unchanged") << u"12345"_s << u"12345"_s;
+        QTest::newRow("empty stays empty") << QString() << QString();
+    }
+
+    void padReleaseNumber()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, padded);
+        QCOMPARE(ReleaseList::padReleaseNumber(id), padded);
+    }
+
+    void lookup_data()
+    {
+        QTest::addColumn<QString>("titleId");
+        QTest::addColumn<ReleaseEntry>("expected");
+
+        ReleaseEntry first;
+        first.serial = u"CTR-P-AAAA"_s;
+        first.name = u"First"_s;
+        first.releaseName = u"First.Release-GRP"_s;
+        first.publisher = u"Pub"_s;
+        first.region = u"EUR"_s;
+        first.id = u"0007"_s;
+        QTest::newRow("all six texts, id padded, first of two") << u"0004000000030000"_s << first;
+        QTest::newRow("nested release not found") << u"00040000000A0000"_s << ReleaseEntry();
+        QTest::newRow("missing children are empty") << u"0004000000040000"_s << entry(QString(), u"12345"_s);
+        QTest::newRow("titleid compared with its spaces") << u" 0004000000050000 "_s << entry(u"Spaced"_s);
+        QTest::newRow("trimmed id does not match") << u"0004000000050000"_s << ReleaseEntry();
+        QTest::newRow("second titleid child") << u"0004000000070000"_s << entry(u"TwoIds"_s, u"0001"_s);
+        QTest::newRow("text split by a comment") << u"0004000000080000"_s << entry(u"Split"_s);
+        QTest::newRow("CDATA id, name trimmed") << u"0004000000090000"_s << entry(u"Trimmed name"_s);
+        QTest::newRow("markup inside id and name") << u"00040000000B0000"_s << entry(u"Mixed markup"_s);
+        QTest::newRow("letter case counts") << u"00040000000b0000"_s << ReleaseEntry();
+        QTest::newRow("double quote in the id") << u"a\"b"_s << entry(u"Quote"_s);
+        QTest::newRow("both quotes in the id") << u"a'b\"c"_s << entry(u"BothQuotes"_s);
+        QTest::newRow("quote cannot widen the query") << u"x\" or \"1\"=\"1"_s << ReleaseEntry();
+        QTest::newRow("query text as id") << u"0004000000030000\"] | //release[\""_s << ReleaseEntry();
+        QTest::newRow("empty id matches an empty titleid") << QString() << entry(u"EmptyId"_s);
+        QTest::newRow("blank titleid reads as empty") << u"   "_s << ReleaseEntry();
+        QTest::newRow("escapes resolved") << u"中&"_s << entry(u"Escaped"_s);
+        QTest::newRow("other element names ignored") << u"000400000000C000"_s << ReleaseEntry();
+        QTest::newRow("comment-only child is empty") << u"000400000000D000"_s << entry(QString(), u"0042"_s);
+        QTest::newRow("NUL in the id") << u"0004000000030000\0x"_s << ReleaseEntry();
+    }
+
+    // The index must give exactly the answers of the query.
+    void lookup()
+    {
+        QFETCH(QString, titleId);
+        QFETCH(ReleaseEntry, expected);
+        QTemporaryDir dir;
+        ReleaseList list;
+        QVERIFY(list.load(writeFile(dir, u"3dsreleases.xml"_s, trickyReleaseList())));
+        QCOMPARE(list.findByQuery(titleId), expected);
+        QCOMPARE(list.find(titleId), expected);
+    }
+
+    void notLoaded_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("mismatched tags") << QByteArray("<releases><release></releases>");
+        QTest::newRow("unclosed") << QByteArray("<releases><release><titleid>1</titleid></release>");
+        QTest::newRow("two top-level elements")
+            << QByteArray("<releases/><release><titleid>0004000000030000</titleid></release>");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("no element") << QByteArray("<?xml version=\"1.0\"?>\n<!-- c -->");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11);
+    }
+
+    void notLoaded()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        ReleaseList list;
+        QVERIFY(list.load(writeFile(dir, u"good.xml"_s, trickyReleaseList())));
+        QVERIFY(!list.load(writeFile(dir, u"3dsreleases.xml"_s, content)));
+        QVERIFY(!list.isLoaded());
+        QCOMPARE(list.find(u"0004000000030000"_s), ReleaseEntry());
+        QCOMPARE(list.findByQuery(u"0004000000030000"_s), ReleaseEntry());
+    }
+
+    void missingFileOrFolder()
+    {
+        QTemporaryDir dir;
+        ReleaseList list;
+        QVERIFY(!list.load(dir.filePath(u"3dsreleases.xml"_s)));
+        QVERIFY(!list.load(dir.path()));
+        QVERIFY(!list.isLoaded());
+        QCOMPARE(list.find(QString()), ReleaseEntry());
+    }
+
+    void utf16Document()
+    {
+        QTemporaryDir dir;
+        const QString text = u"<r><release><titleid>0004000000030000</titleid><name>三国</name></release></r>"_s;
+        QByteArray bytes("\xFF\xFE");
+        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        ReleaseList list;
+        QVERIFY(list.load(writeFile(dir, u"u16.xml"_s, bytes)));
+        QCOMPARE(list.find(u"0004000000030000"_s).name, u"三国"_s);
+    }
+
+    void generatedList()
+    {
+        constexpr int count = 20000;
+        QTemporaryDir dir;
+        ReleaseList list;
+        QVERIFY(list.load(writeFile(dir, u"3dsreleases.xml"_s, generatedReleaseList(count))));
+        for (int i : {1, 2, 9999, 10000, 19999, count}) {
+            const QString titleId = generatedTitleId(i);
+            const ReleaseEntry found = list.find(titleId);
+            QCOMPARE(found.name, u"Game "_s + QString::number(i));
+            QCOMPARE(found.id, ReleaseList::padReleaseNumber(QString::number(i)));
+            QCOMPARE(found.releaseName, u"Game."_s + QString::number(i) + u"-GRP"_s);
+            QCOMPARE(list.findByQuery(titleId), found);
+        }
+        QCOMPARE(list.find(u"0004000000FFFFFF"_s), ReleaseEntry());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReleaseList)
+#include "tst_releaselist.moc"
