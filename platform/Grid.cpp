@@ -384,36 +384,32 @@ bool Grid::moveRow(int from, int to)
     return m_model->moveRow(from, to);
 }
 
-bool Grid::moveSelectedRowsUp()
+bool Grid::moveSelected(bool (GridModel::*move)(const QList<int> &))
 {
-    const bool moved = m_model->moveRowsUp(selectedRows());
+    const bool moved = (m_model->*move)(selectedRows());
     if (moved && currentIndex().isValid())
         scrollTo(currentIndex());
     return moved;
+}
+
+bool Grid::moveSelectedRowsUp()
+{
+    return moveSelected(&GridModel::moveRowsUp);
 }
 
 bool Grid::moveSelectedRowsDown()
 {
-    const bool moved = m_model->moveRowsDown(selectedRows());
-    if (moved && currentIndex().isValid())
-        scrollTo(currentIndex());
-    return moved;
+    return moveSelected(&GridModel::moveRowsDown);
 }
 
 bool Grid::moveSelectedRowsToTop()
 {
-    const bool moved = m_model->moveRowsToTop(selectedRows());
-    if (moved && currentIndex().isValid())
-        scrollTo(currentIndex());
-    return moved;
+    return moveSelected(&GridModel::moveRowsToTop);
 }
 
 bool Grid::moveSelectedRowsToBottom()
 {
-    const bool moved = m_model->moveRowsToBottom(selectedRows());
-    if (moved && currentIndex().isValid())
-        scrollTo(currentIndex());
-    return moved;
+    return moveSelected(&GridModel::moveRowsToBottom);
 }
 
 void Grid::setColumnVisible(int column, bool visible)

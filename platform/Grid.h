@@ -117,6 +117,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    bool moveSelected(bool (GridModel::*move)(const QList<int> &));
     QList<int> rowsOfDrag(const QMimeData *mime) const;
     int dropPosition(const QPoint &pos) const;
     void onHeaderClicked(int column);
