@@ -126,7 +126,7 @@ private:
 
     GridModel *m_model = nullptr;
     GridDelegate *m_delegate = nullptr;
-    int m_defaultColumnWidth = 80;
+    int m_defaultColumnWidth = 100;
     int m_dropRow = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
