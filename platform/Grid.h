@@ -101,8 +101,12 @@ public:
     QMimeData *createRowDragData() const;
 
 signals:
+    // The user clicked a check box (or pressed Space on it). The cell
+    // already holds the new state; writes by the program raise nothing.
     void checkBoxToggled(int row, int column, bool checked);
+    // A left click on a link cell with text.
     void hyperlinkClicked(int row, int column);
+    // The user dropped dragged rows at a new place.
     void rowsMovedByDrag();
 
 protected:
