@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -495,6 +496,15 @@ void Grid::startDrag(Qt::DropActions supportedActions)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
+    // The first dragged row, as far as it is on screen, follows the pointer.
+    const int first = selectedRows().constFirst();
+    const QRect shown = QRect(0, rowViewportPosition(first), std::min(viewport()->width(), 400),
+                              QTableView::rowHeight(first))
+                            .intersected(viewport()->rect());
+    if (!shown.isEmpty()) {
+        drag->setPixmap(viewport()->grab(shown));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - shown.topLeft());
+    }
     // The drop moves the rows itself, so the drag's result is not needed.
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
