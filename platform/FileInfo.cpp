@@ -27,7 +27,7 @@ struct FileStat
     bool hasBirth = false;
 };
 
-statx_timestamp fromTimespec(const struct timespec &ts)
+statx_timestamp fromTimeValue(const struct timespec &ts)
 {
     statx_timestamp out{};
     out.tv_sec = ts.tv_sec;
@@ -63,9 +63,9 @@ std::optional<FileStat> statFile(const QString &fileName)
     out.size = quint64(st.st_size);
     out.isDir = S_ISDIR(st.st_mode);
     out.ownerWritable = (st.st_mode & S_IWUSR) != 0;
-    out.modified = fromTimespec(st.st_mtim);
-    out.accessed = fromTimespec(st.st_atim);
-    out.changed = fromTimespec(st.st_ctim);
+    out.modified = fromTimeValue(st.st_mtim);
+    out.accessed = fromTimeValue(st.st_atim);
+    out.changed = fromTimeValue(st.st_ctim);
     return out;
 }
 

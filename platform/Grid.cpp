@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -384,36 +385,32 @@ bool Grid::moveRow(int from, int to)
     return m_model->moveRow(from, to);
 }
 
-bool Grid::moveSelectedRowsUp()
+bool Grid::moveSelected(bool (GridModel::*move)(const QList<int> &))
 {
-    const bool moved = m_model->moveRowsUp(selectedRows());
+    const bool moved = (m_model->*move)(selectedRows());
     if (moved && currentIndex().isValid())
         scrollTo(currentIndex());
     return moved;
+}
+
+bool Grid::moveSelectedRowsUp()
+{
+    return moveSelected(&GridModel::moveRowsUp);
 }
 
 bool Grid::moveSelectedRowsDown()
 {
-    const bool moved = m_model->moveRowsDown(selectedRows());
-    if (moved && currentIndex().isValid())
-        scrollTo(currentIndex());
-    return moved;
+    return moveSelected(&GridModel::moveRowsDown);
 }
 
 bool Grid::moveSelectedRowsToTop()
 {
-    const bool moved = m_model->moveRowsToTop(selectedRows());
-    if (moved && currentIndex().isValid())
-        scrollTo(currentIndex());
-    return moved;
+    return moveSelected(&GridModel::moveRowsToTop);
 }
 
 bool Grid::moveSelectedRowsToBottom()
 {
-    const bool moved = m_model->moveRowsToBottom(selectedRows());
-    if (moved && currentIndex().isValid())
-        scrollTo(currentIndex());
-    return moved;
+    return moveSelected(&GridModel::moveRowsToBottom);
 }
 
 void Grid::setColumnVisible(int column, bool visible)
@@ -499,6 +496,15 @@ void Grid::startDrag(Qt::DropActions supportedActions)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
+    // The first dragged row, as far as it is on screen, follows the pointer.
+    const int first = selectedRows().constFirst();
+    const QRect shown = QRect(0, rowViewportPosition(first), std::min(viewport()->width(), 400),
+                              QTableView::rowHeight(first))
+                            .intersected(viewport()->rect());
+    if (!shown.isEmpty()) {
+        drag->setPixmap(viewport()->grab(shown));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - shown.topLeft());
+    }
     // The drop moves the rows itself, so the drag's result is not needed.
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }

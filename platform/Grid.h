@@ -101,8 +101,12 @@ public:
     QMimeData *createRowDragData() const;
 
 signals:
+    // The user clicked a check box (or pressed Space on it). The cell
+    // already holds the new state; writes by the program raise nothing.
     void checkBoxToggled(int row, int column, bool checked);
+    // A left click on a link cell with text.
     void hyperlinkClicked(int row, int column);
+    // The user dropped dragged rows at a new place.
     void rowsMovedByDrag();
 
 protected:
@@ -117,6 +121,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    bool moveSelected(bool (GridModel::*move)(const QList<int> &));
     QList<int> rowsOfDrag(const QMimeData *mime) const;
     int dropPosition(const QPoint &pos) const;
     void onHeaderClicked(int column);
@@ -125,7 +130,7 @@ private:
 
     GridModel *m_model = nullptr;
     GridDelegate *m_delegate = nullptr;
-    int m_defaultColumnWidth = 80;
+    int m_defaultColumnWidth = 100;
     int m_dropRow = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

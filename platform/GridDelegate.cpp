@@ -161,12 +161,12 @@ void GridDelegate::paintProgress(QPainter *painter, const QStyleOptionViewItem &
     const qreal radius = std::min<qreal>(kBarRadius, bar.width() / 2.0);
     painter->drawRoundedRect(QRectF(bar).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
+    // The value keeps the plain text colour: a row coloured like the bar
+    // would hide it.
     const QPalette::ColorRole role =
         (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
-    painter->setPen(opt.palette.color(QPalette::Active, role));
-    painter->setFont(opt.font);
+    painter->setPen(option.palette.color(QPalette::Active, role));
+    painter->setFont(option.font);
     painter->drawText(QRect(track.left(), bar.top(), track.width(), bar.height()), Qt::AlignCenter,
                       QStringLiteral("%1%").arg(percent));
     painter->restore();

@@ -506,14 +506,23 @@ QString GridModel::cellText(int row, int column) const
     return m_rows[size_t(row)].cells[size_t(column)].text;
 }
 
-void GridModel::setCellText(int row, int column, const QString &text)
+GridModel::Cell *GridModel::writableCell(int row, int column)
 {
     if (!validCell(row, column))
-        return;
+        return nullptr;
     const GridColumnKind k = m_columns[column].kind;
     if (k == GridColumnKind::Increment || k == GridColumnKind::Picture)
+        return nullptr;
+    return &m_rows[size_t(row)].cells[size_t(column)];
+}
+
+void GridModel::setCellText(int row, int column, const QString &text)
+{
+    Cell *target = writableCell(row, column);
+    if (!target)
         return;
-    Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
+    Cell &cell = *target;
+    const GridColumnKind k = m_columns[column].kind;
     if (holdsValue(k)) {
         // Text that is no whole number counts as 0, as the number mask shows it.
         bool ok = false;
@@ -550,16 +559,14 @@ qint64 GridModel::cellInt(int row, int column) const
 
 void GridModel::setCellInt(int row, int column, qint64 value)
 {
-    if (!validCell(row, column))
+    Cell *cell = writableCell(row, column);
+    if (!cell)
         return;
     const GridColumnKind k = m_columns[column].kind;
-    if (k == GridColumnKind::Increment || k == GridColumnKind::Picture)
-        return;
-    Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
     if (holdsValue(k))
-        storeValue(cell, k, value);
+        storeValue(*cell, k, value);
     else
-        cell.text = QString::number(value);
+        cell->text = QString::number(value);
     cellChanged(row, column, column);
 }
 

@@ -108,6 +108,8 @@ private:
     };
 
     bool validCell(int row, int column) const;
+    // Null for a cell the program may not write (row numbers, pictures).
+    Cell *writableCell(int row, int column);
     Row makeRow() const;
     void cellChanged(int row, int firstColumn, int lastColumn);
     void flushDirty();

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "CiaFixture.h"
+#include "titleinfo/CiaFixture.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -169,8 +169,8 @@ private slots:
         QVERIFY(QFile::remove(before.at(1)));
         form.MMenuFileAddAFolderClick();
         QCOMPARE(grid->rowCount(), 3);
-        QVERIFY(!QList<QString>{form.rowFilePathName(0), form.rowFilePathName(1), form.rowFilePathName(2)}
-                     .contains(before.at(1)));
+        const QStringList after{form.rowFilePathName(0), form.rowFilePathName(1), form.rowFilePathName(2)};
+        QVERIFY(!after.contains(before.at(1)));
     }
 
     void displayOptionsReloadAndStoreTheirKeys()

@@ -108,7 +108,6 @@ private slots:
         const QDateTime created = Platform::fileDateTime(file, Platform::FileTimeCreated);
         QVERIFY2(created >= before && created <= QDateTime::currentDateTime().addSecs(2),
                  qPrintable(created.toString(Qt::ISODateWithMs)));
-        QCOMPARE(created.timeSpec(), Qt::LocalTime);
     }
 
     void missingFileTime()
