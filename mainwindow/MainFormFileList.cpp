@@ -163,7 +163,7 @@ void TMainForm::ToolButtonReloadClick()
 
 void TMainForm::RzURLLabelSomeMessageClick()
 {
-    Platform::messageBox(this, FileListRowBuilder::someMessageText(), u"温馨提示"_s,
+    Platform::messageBox(this, FileListRowBuilder::someMessageText(), FileListRowBuilder::someMessageCaption(),
                          QMessageBox::Information, QMessageBox::Ok);
 }
 

@@ -38,6 +38,22 @@ CiaFixture::Cia ciaWithoutSmdh(quint64 titleId)
     return cia;
 }
 
+// Drops local files on a widget the way a file manager's drag ends.
+void dropFiles(QWidget *target, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
 void writeText(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -132,16 +148,11 @@ private slots:
     {
         TMainForm form(m_data->filePath(u"s.ini"_s));
         form.setProgramFolder(m_data->path());
-        auto *mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(m_dir->filePath(u"a.cia"_s)),
-                       QUrl::fromLocalFile(m_dir->filePath(u"sub"_s))});
-        QDropEvent drop(QPointF(100, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&form, &drop);
+        dropFiles(&form, {m_dir->filePath(u"a.cia"_s), m_dir->filePath(u"sub"_s)});
         QCOMPARE(form.NextGridFileList->rowCount(), 2);
         QCOMPARE(form.NextGridFileList->cellText(0, FileListColumnFileName), u"a.cia"_s);
         QCOMPARE(form.NextGridFileList->cellText(1, FileListColumnFileName), u"d.cia"_s);
         QCOMPARE(form.RzComboBoxPath->currentText(), m_dir->path() + u'/');
-        delete mime;
     }
 
     void reloadRenewsRowsAndVanishedRowsLeave()
@@ -218,11 +229,7 @@ private slots:
 
         TMainForm form(m_data->filePath(u"s.ini"_s));
         form.setProgramFolder(m_data->path());
-        auto *mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(m_dir->filePath(u"c.cia"_s))});
-        QDropEvent drop(QPointF(100, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&form, &drop);
-        delete mime;
+        dropFiles(&form, {m_dir->filePath(u"c.cia"_s)});
         auto *grid = form.NextGridFileList;
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(grid->cellText(0, FileListColumnReleaseNumber), u"0007"_s);
