@@ -1,5 +1,7 @@
 #include "mainwindow/DisplayRules.h"
 
+#include <QStringView>
+
 #include "mainwindow/ReleaseList.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 

@@ -22,7 +22,10 @@ QImage fitIntoCell(const QImage &picture)
 {
     if (picture.width() <= IconSize && picture.height() <= IconSize)
         return picture;
-    return picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // At least one pixel each way: a sliver of a picture must not scale to
+    // an empty image.
+    const QSize fitted = picture.size().scaled(IconSize, IconSize, Qt::KeepAspectRatio).expandedTo({1, 1});
+    return picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage ownIcon(const TCIAInfo &info)

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// The six texts of a title's release in "3dsreleases.xml"; all empty when
+// The six texts of a title's release in "3dsreleases.xml", each the text
+// of its element without leading and trailing white space; all empty when
 // the list is not loaded or has no release for the title.
 struct ReleaseEntry
 {

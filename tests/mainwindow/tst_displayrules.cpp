@@ -13,9 +13,9 @@ namespace {
 // Slots as "slot=long|short|publisher".
 void fillTitles(TCIAInfo &info, const QStringList &titleSlots)
 {
-    for (const QString &spec : titleSlots) {
-        const int slot = spec.section(u'=', 0, 0).toInt();
-        const QStringList parts = spec.section(u'=', 1).split(u'|');
+    for (const QString &entry : titleSlots) {
+        const int slot = entry.section(u'=', 0, 0).toInt();
+        const QStringList parts = entry.section(u'=', 1).split(u'|');
         info.ApplicationTitleLong[slot] = parts.value(0);
         info.ApplicationTitleShort[slot] = parts.value(1);
         info.ApplicationTitlePublisher[slot] = parts.value(2);
@@ -25,8 +25,8 @@ void fillTitles(TCIAInfo &info, const QStringList &titleSlots)
 // Ratings as "slot=text".
 void fillRatings(TCIAInfo &info, const QStringList &ratings)
 {
-    for (const QString &spec : ratings)
-        info.AgeRatings[spec.section(u'=', 0, 0).toInt()] = spec.section(u'=', 1);
+    for (const QString &entry : ratings)
+        info.AgeRatings[entry.section(u'=', 0, 0).toInt()] = entry.section(u'=', 1);
 }
 
 QString joined(const DisplayRules::TitleTexts &texts)

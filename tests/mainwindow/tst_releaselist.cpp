@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,35 @@ private slots:
         QVERIFY(list.load(writeFile(dir, u"3dsreleases.xml"_s, trickyReleaseList())));
         QCOMPARE(list.findByQuery(titleId), expected);
         QCOMPARE(list.find(titleId), expected);
+    }
+
+    // Random small lists built from the pieces that make a scan differ from
+    // the query; index and query must agree on every one.
+    void indexMatchesQueryOnRandomLists()
+    {
+        const char *titleIds[] = {"A", "B", " A", "", "   ", "<![CDATA[A]]>", "A<!--x-->B", "<b>A</b>", "A&quot;"};
+        const char *wrappers[] = {"%1", "<group>%1</group>", "<releasex>%1</releasex>"};
+        const QStringList probes = {u"A"_s, u"B"_s, u" A"_s, QString(), u"   "_s, u"AB"_s, u"A\""_s, u"C"_s};
+        QRandomGenerator random(20170224);
+        QTemporaryDir dir;
+        for (int round = 0; round < 200; ++round) {
+            QString xml = u"<releases>"_s;
+            const int releases = int(random.bounded(1, 8));
+            for (int r = 0; r < releases; ++r) {
+                QString release = u"<release><name>n%1</name>"_s.arg(r);
+                const int ids = int(random.bounded(0, 3));
+                for (int i = 0; i < ids; ++i)
+                    release += u"<titleid>"_s + QString::fromUtf8(titleIds[random.bounded(int(std::size(titleIds)))])
+                               + u"</titleid>"_s;
+                release += u"<id>%1</id></release>"_s.arg(r);
+                xml += QString::fromUtf8(wrappers[random.bounded(5) == 0 ? 1 + random.bounded(2) : 0]).arg(release);
+            }
+            xml += u"</releases>"_s;
+            ReleaseList list;
+            QVERIFY2(list.load(writeFile(dir, u"r%1.xml"_s.arg(round), xml.toUtf8())), qPrintable(xml));
+            for (const QString &probe : probes)
+                QVERIFY2(list.find(probe) == list.findByQuery(probe), qPrintable(xml + u" ? "_s + probe));
+        }
     }
 
     void notLoaded_data()

@@ -211,6 +211,8 @@ private slots:
                                            << QSize(48, 24);
         QTest::newRow("tall cover fitted") << Source::ExternalData << false << u"30x90"_s << u"cover"_s
                                            << QSize(16, 48);
+        QTest::newRow("sliver of a cover") << Source::ExternalData << false << u"1x500"_s << u"cover"_s
+                                           << QSize(1, 48);
         QTest::newRow("small cover kept") << Source::ExternalData << false << u"32x20"_s << u"cover"_s
                                           << QSize(32, 20);
     }
