@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 #include <QStringDecoder>
 
 #include "titleinfo/Tarnik_CIAInfo.h"
@@ -28,9 +29,44 @@ QImage fitIntoCell(const QImage &picture)
     return picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The icon streams are uncompressed 24-bit bottom-up BMP files; reading them
+// directly costs a fraction of the general image reader, which matters with
+// thousands of rows. Anything else goes through the reader.
+QImage decodeBmp24(QByteArrayView bmp)
+{
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bmp.data() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bmp.data() + at); };
+    const auto s32 = [&](qsizetype at) { return qFromLittleEndian<qint32>(bmp.data() + at); };
+    constexpr qsizetype kHeaders = 14 + 40;
+    if (bmp.size() < kHeaders || bmp[0] != 'B' || bmp[1] != 'M' || u32(14) < 40 || u16(28) != 24
+        || u32(30) != 0)
+        return {};
+    const qint32 width = s32(18);
+    const qint32 height = s32(22);
+    if (width <= 0 || width > 1024 || height <= 0 || height > 1024)
+        return {};
+    const qsizetype stride = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
+    const qsizetype pixels = u32(10);
+    if (pixels < kHeaders || pixels > bmp.size() || bmp.size() - pixels < stride * height)
+        return {};
+    // RGB32 is what the window's pixmaps hold, so the row's pixmap is made
+    // without another conversion.
+    QImage image(width, height, QImage::Format_RGB32);
+    for (qint32 y = 0; y < height; ++y) {
+        const auto *source = reinterpret_cast<const uchar *>(bmp.data() + pixels + y * stride);
+        auto *target = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - y));
+        for (qint32 x = 0; x < width; ++x, source += 3)
+            target[x] = qRgb(source[2], source[1], source[0]);
+    }
+    return image;
+}
+
 QImage ownIcon(const TCIAInfo &info)
 {
-    return QImage::fromData(info.StreamIcon48, "BMP");
+    QImage image = decodeBmp24(info.StreamIcon48);
+    if (image.isNull())
+        image = QImage::fromData(info.StreamIcon48, "BMP");
+    return image;
 }
 
 // Breaks at CR LF, LF or CR; a final line break adds no empty line.

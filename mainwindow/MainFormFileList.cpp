@@ -115,12 +115,15 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
             if (!info.IsCIA)
                 continue;
 
+            // One look-up gives what Tarnik_GetFileSize, Tarnik_GetFileDateTime
+            // and the attribute letters would each look up again.
+            Platform::FileSummary summary = Platform::fileSummary(path);
             FileListRowBuilder::FileFacts facts;
             facts.path = path;
-            facts.size = Tarnik_GetFileSize(path);
-            facts.modified = Tarnik_GetFileDateTime(path, Platform::FileTimeModified);
-            facts.attributes = Platform::fileAttributeLetters(path);
-            const FileListRowBuilder::FileListRowData data =
+            facts.size = summary.size;
+            facts.modified = std::move(summary.modified);
+            facts.attributes = std::move(summary.attributes);
+            FileListRowBuilder::FileListRowData data =
                 FileListRowBuilder::buildRow(info, context.releases.find(info.TitleID), context, facts);
 
             const int row = NextGridFileList->addRow();
@@ -129,7 +132,7 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
             else
                 ++HasSMDHNumInTotal;
             NextGridFileList->setCellBool(row, FileListColumnChecked, autoChecked);
-            NextGridFileList->setCellObject(row, FileListColumnIcon, QPixmap::fromImage(data.icon));
+            NextGridFileList->setCellObject(row, FileListColumnIcon, QPixmap::fromImage(std::move(data.icon)));
             for (int column = FileListColumnFileName; column < FileListColumnCount; ++column) {
                 if (column == FileListColumnTransferProgress)
                     NextGridFileList->setCellInt(row, column, 0);

@@ -465,7 +465,13 @@ TMainForm::ProgressScope::~ProgressScope()
 
 void TMainForm::ProgressScope::pumpMessages()
 {
+    // Between items the window gets its paint and timer events. Pumping more
+    // often than the screen refreshes shows nothing new and, with thousands
+    // of small items, costs more than the items themselves.
+    if (m_sincePump.isValid() && m_sincePump.elapsed() < kPumpIntervalMs)
+        return;
     QCoreApplication::processEvents();
+    m_sincePump.start();
 }
 
 void TMainForm::ProgressScope::setProgress(qint64 done, qint64 total)

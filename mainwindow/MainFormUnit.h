@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include "mainwindow/FileGathering.h"
@@ -159,8 +160,11 @@ public:
     void setProgress(qint64 done, qint64 total);
 
 private:
+    static constexpr qint64 kPumpIntervalMs = 10;
+
     TMainForm &m_form;
     std::unique_ptr<Platform::InputBlocker> m_blocker;
+    QElapsedTimer m_sincePump;
 };
 
 extern TMainForm *MainForm;

@@ -136,24 +136,41 @@ QDateTime fileDateTime(const QString &fileName, int kind)
     }
 }
 
-QString fileAttributeLetters(const QString &fileName)
+static QString attributeLetters(const QString &fileName, const FileStat &st)
 {
-    const std::optional<FileStat> st = statFile(fileName);
-    if (!st)
-        return {};
     QString name = fileName;
     while (name.size() > 1 && name.endsWith(u'/'))
         name.chop(1);
     name = name.mid(name.lastIndexOf(u'/') + 1);
 
     QString letters;
-    if (st->isDir)
+    if (st.isDir)
         letters += u"<DIR>";
-    if (!st->ownerWritable)
+    if (!st.ownerWritable)
         letters += u'R';
     if (name.startsWith(u'.'))
         letters += u'H';
     return letters;
+}
+
+QString fileAttributeLetters(const QString &fileName)
+{
+    const std::optional<FileStat> st = statFile(fileName);
+    return st ? attributeLetters(fileName, *st) : QString();
+}
+
+FileSummary fileSummary(const QString &fileName)
+{
+    FileSummary summary;
+    const std::optional<FileStat> st = statFile(fileName);
+    if (!st) {
+        summary.modified = zeroDateTime();
+        return summary;
+    }
+    summary.size = st->isDir ? 0 : st->size;
+    summary.modified = toLocal(st->modified);
+    summary.attributes = attributeLetters(fileName, *st);
+    return summary;
 }
 
 QString tempDir()

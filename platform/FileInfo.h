@@ -33,6 +33,17 @@ QDateTime fileDateTime(const QString &fileName, int kind);
 // when its name starts with "."; empty when the file is not found.
 QString fileAttributeLetters(const QString &fileName);
 
+// Size, modification time and attribute letters of one file from a single
+// look-up, for callers that show all three (the file list's loader). Each
+// field is what the function of the same purpose above gives.
+struct FileSummary
+{
+    quint64 size = 0;
+    QDateTime modified;
+    QString attributes;
+};
+FileSummary fileSummary(const QString &fileName);
+
 // The temporary folder in its canonical form, ending in "/".
 QString tempDir();
 

@@ -148,6 +148,11 @@ private slots:
             perms |= QFile::WriteOwner;
         QVERIFY(QFile::setPermissions(file, perms));
         QCOMPARE(Platform::fileAttributeLetters(file), letters);
+        // The one-look-up summary agrees with the single helpers.
+        const Platform::FileSummary summary = Platform::fileSummary(file);
+        QCOMPARE(summary.attributes, letters);
+        QCOMPARE(summary.size, Platform::fileSize(file));
+        QCOMPARE(summary.modified, Platform::fileDateTime(file, Platform::FileTimeModified));
         if (folder)
             QCOMPARE(Platform::fileAttributeLetters(file + u'/'), letters);
         QFile::setPermissions(file, perms | QFile::WriteOwner);
@@ -156,6 +161,9 @@ private slots:
     void attributesOfMissingFile()
     {
         QCOMPARE(Platform::fileAttributeLetters(path(u".missing"_s)), QString());
+        const Platform::FileSummary summary = Platform::fileSummary(path(u".missing"_s));
+        QCOMPARE(summary.size, quint64(0));
+        QCOMPARE(summary.modified, Platform::zeroDateTime());
     }
 
     void folders()
