@@ -1,5 +1,7 @@
 #include "mainwindow/MainFormUnit.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -64,6 +66,21 @@ void setBoldCaption(QGroupBox *box)
         child->setFont(plain);
 }
 
+// The column widths were chosen for a narrow 8-point font in which a Title ID
+// (16 hex digits) takes about 96 pixels; text columns widen with the font
+// actually used so that their usual contents stay readable.
+Platform::GridColumns scaledToFont(Platform::GridColumns columns, const QFontMetrics &metrics)
+{
+    const double factor = qMax(1.0, metrics.horizontalAdvance(u"0123456789ABCDEF"_s) / 96.0);
+    for (Platform::GridColumn &column : columns) {
+        const bool text = column.kind == Platform::GridColumnKind::Text
+            || column.kind == Platform::GridColumnKind::Number;
+        if (text && column.width > 0)
+            column.width = int(std::ceil(column.width * factor));
+    }
+    return columns;
+}
+
 // The tool bars' white-to-colour vertical gradient.
 void paintGradient(QWidget *bar, const QColor &bottom)
 {
@@ -91,7 +108,7 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     setupUi(this);
     setUpToolbarIcons();
     setUpStatusBar();
-    NextGridFileList->setColumns(fileListColumns());
+    NextGridFileList->setColumns(scaledToFont(fileListColumns(), NextGridFileList->fontMetrics()));
     NextGridFileList->setRowHeight(kFileListRowHeight);
     RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
     for (QGroupBox *box : {GroupBox1, GroupBox2, GroupBox3})
