@@ -58,7 +58,9 @@ void setRadioChecked(QRadioButton *button, bool checked)
 
 void setBoldCaption(QGroupBox *box)
 {
-    const QFont plain = box->font();
+    // Set explicitly, so the children do not inherit the caption's weight.
+    QFont plain = box->font();
+    plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
     box->setFont(bold);

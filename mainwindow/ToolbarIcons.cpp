@@ -5,8 +5,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace ToolbarIcons {
 namespace {
 
@@ -58,14 +56,27 @@ void drawFolder(QPainter &p)
     p.drawRect(QRectF(2, 13, 26, 13));
 }
 
-void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, int pixelSize)
+// Letters are drawn as shapes: no font has to be loaded for the tool bar.
+void drawInfoMark(QPainter &p, const QColor &color)
 {
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(pixelSize);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter, text);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(14, 7, 4, 4));
+    p.drawRoundedRect(QRectF(14, 13, 4, 12), 1.5, 1.5);
+}
+
+void drawQuestionMark(QPainter &p, const QColor &color)
+{
+    QPainterPath hook;
+    hook.moveTo(11, 12.5);
+    hook.cubicTo(11, 6.5, 21, 6.5, 21, 12);
+    hook.cubicTo(21, 15.5, 16, 16, 16, 20);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(14, 22.5, 4, 4));
 }
 
 void drawArrow(QPainter &p, QPointF from, QPointF to, const QColor &color)
@@ -108,13 +119,19 @@ void paint(QPainter &p, Index index)
         p.setPen(Qt::NoPen);
         p.setBrush(kBlue);
         p.drawEllipse(QRectF(3, 3, 26, 26));
-        drawText(p, QRectF(3, 3, 26, 26), u"i"_s, Qt::white, 20);
+        drawInfoMark(p, Qt::white);
         break;
     case Mode1:
         p.setPen(QPen(kInk, 1.2));
         p.setBrush(kPaper);
         p.drawRoundedRect(QRectF(2, 8, 28, 16), 3, 3);
-        drawText(p, QRectF(2, 8, 28, 16), u"A→B"_s, kBlue, 11);
+        // Two names and the arrow between them.
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        p.drawRect(QRectF(5, 13, 6, 6));
+        p.setBrush(kBlue);
+        p.drawRect(QRectF(21, 13, 6, 6));
+        drawArrow(p, QPointF(12.5, 16), QPointF(19.5, 16), kGreen);
         break;
     case Mode2: {
         p.setBrush(Qt::NoBrush);
@@ -196,7 +213,7 @@ void paint(QPainter &p, Index index)
         p.setPen(Qt::NoPen);
         p.setBrush(kBlue);
         p.drawEllipse(QRectF(3, 3, 26, 26));
-        drawText(p, QRectF(3, 3, 26, 26), u"?"_s, Qt::white, 20);
+        drawQuestionMark(p, Qt::white);
         break;
     case Count:
         break;
