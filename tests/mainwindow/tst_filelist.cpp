@@ -237,6 +237,24 @@ private slots:
         QCOMPARE(grid->cellObject(0, FileListColumnIcon).toImage().pixelColor(24, 24), QColor(Qt::red));
     }
 
+    void awkwardNamesAndNonCiaEntries()
+    {
+        const QDir games(m_dir->path());
+        QVERIFY(games.mkpath(u"我的 \"游戏\" 's/folder.cia"_s)); // a folder that looks like a CIA file
+        const QString odd = games.filePath(u"我的 \"游戏\" 's/塞尔达 传说 (1).cia"_s);
+        QVERIFY(ciaWithTitle(0x0004000000600000, u"Odd"_s).write(odd));
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        m_folderAnswer = games.filePath(u"我的 \"游戏\" 's"_s);
+        form.MMenuFileAddAFolderClick();
+        QCOMPARE(form.NextGridFileList->rowCount(), 1);
+        QCOMPARE(form.rowFilePathName(0), odd);
+        // A folder and a non-CIA file dropped alongside give no row and no message.
+        dropFiles(&form, {games.filePath(u"notes.txt"_s), games.filePath(u"broken.cia"_s)});
+        QCOMPARE(form.NextGridFileList->rowCount(), 1);
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void helpLinkShowsTheMessage()
     {
         TMainForm form(m_data->filePath(u"s.ini"_s));

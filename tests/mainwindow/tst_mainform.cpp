@@ -150,8 +150,14 @@ private slots:
         QCOMPARE(form.RzComboBoxRemoteIP->currentText(), u"192.168.1.20"_s);
         QCOMPARE(form.EditPort->text(), u"5001"_s);
         QCOMPARE(form.EditHttpPort->text(), u"abc"_s);
-        // Changed controls wrote their keys again, into memory only.
+        // Changed controls wrote their keys again, into memory only; the title
+        // choice that became selected ran its click and wrote its group.
         QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"MaohaoReplaceText"_s), u"-"_s);
+        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"GameNameShowUser"_s), u"0"_s);
+        QVERIFY(!form.RzComboBox4->isEnabled());
+        // No age choice is stored as selected, so none ran and none is selected.
+        QVERIFY(!form.RzRegIniFile.valueExists(u"Config"_s, u"GameAgeShowUser"_s)
+                || form.RzRegIniFile.readString(u"Config"_s, u"GameAgeShowUser"_s) == u"0"_s);
     }
 
     void modesSwitchPagesCommandsAndColumns_data()
