@@ -112,6 +112,15 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     setUpStatusBar();
     NextGridFileList->setColumns(scaledToFont(fileListColumns(), NextGridFileList->fontMetrics()));
     NextGridFileList->setRowHeight(kFileListRowHeight);
+    connect(NextGridFileList, &Platform::Grid::customContextMenuRequested, this, &TMainForm::showFileListPopup);
+    connect(NextGridFileList, &Platform::Grid::checkBoxToggled, this,
+            [this](int row, int, bool) { NextGridFileListEditAccept(row); });
+    // The popup's shortcuts work before the menu was ever opened. F5 is the
+    // View menu's already; a second owner would make it ambiguous.
+    for (QAction *item : PopupMenuFileList->actions()) {
+        if (item != PopupMenuFileListReload && !item->isSeparator())
+            addAction(item);
+    }
     RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
     for (QGroupBox *box : {GroupBox1, GroupBox2, GroupBox3})
         setBoldCaption(box);
@@ -141,6 +150,11 @@ QString TMainForm::settingsPathForExecutable(const QString &executablePath)
 {
     const QFileInfo info(executablePath);
     return info.absolutePath() + u'/' + info.completeBaseName() + u".ini"_s;
+}
+
+QString TMainForm::statusPanel0LayoutText()
+{
+    return kStatusPanel0Layout;
 }
 
 QLabel *TMainForm::statusPanel(int index) const

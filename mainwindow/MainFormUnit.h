@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 #include <QDateTime>
@@ -88,6 +89,23 @@ public slots:
     void RzComboBox3Change();
     void RzComboBox4Change();
 
+    void PopupMenuFileListPopup();
+    void NextGridFileListEditAccept(int row);
+    void PopupMenuFileListSelectAllClick();
+    void PopupMenuFileListSelectReverseClick();
+    void PopupMenuFileListSelectedCheckedTrueClick();
+    void PopupMenuFileListSelectedCheckedFalseClick();
+    void PopupMenuFileListCheckedAllTrueClick();
+    void PopupMenuFileListCheckedAllFalseClick();
+    void PopupMenuFileListCheckedReverseClick();
+    void PopupMenuFileListSelectedDeleteClick();
+    void PopupMenuFileListSelectedMoveUpClick();
+    void PopupMenuFileListSelectedMoveDownClick();
+    void PopupMenuFileListSelectedMoveToTopClick();
+    void PopupMenuFileListSelectedMoveToBottomClick();
+    void MMenuFileFileListClearClick();
+    void SpeedButtonAutoFitClick();
+
     void MMenuViewMode0Click();
     void MMenuViewMode1Click();
     void MMenuViewMode2Click();
@@ -108,6 +126,7 @@ protected:
 
 private:
     friend class TestMainForm;
+    friend class TestListCommands;
 
     void FormCreate();
     void FormClose();
@@ -122,6 +141,16 @@ private:
     void writeTitleChoice(bool autoEng, bool autoJpn, bool user);
     void writeAgeChoice(bool autoEng, bool autoJpn, bool user);
     void writeSourceChoice(bool readData);
+
+    void setRowTicked(int row, bool ticked);
+    // Unset: each row's tick is inverted.
+    void setTicks(const QList<int> &rows, std::optional<bool> ticked);
+    QList<int> allRows() const;
+    // Takes rows out of the grid and their entries out of the loaded paths.
+    void removeRows(const QList<int> &rows);
+    void removeLoadedPaths(const QStringList &paths);
+    void showFileListPopup(const QPoint &position);
+    static QString statusPanel0LayoutText();
 
     void SetFunctionMode(int Mode);
     void writeFunctionMode(int mode);

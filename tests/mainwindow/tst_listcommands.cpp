@@ -1,0 +1,205 @@
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+#include "titleinfo/CiaFixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestListCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Five CIA files named r0.cia .. r4.cia.
+        for (int i = 0; i < 5; ++i) {
+            CiaFixture::Cia cia;
+            cia.ticketTitleId = cia.tmdTitleId = 0x0004000000100000ULL + (quint64(i) << 8);
+            QVERIFY(cia.write(QDir(m_files.path()).filePath(u"r%1.cia"_s.arg(i))));
+        }
+    }
+
+    void init()
+    {
+        m_answer = QMessageBox::Yes;
+        m_asked = 0;
+        Platform::setMessageHook([this](const Platform::MessageRequest &) {
+            ++m_asked;
+            return m_answer;
+        });
+        Platform::setFileDialogHook([this](const Platform::FileDialogRequest &) {
+            return QStringList{m_files.path()};
+        });
+        m_form = std::make_unique<TMainForm>(m_settings.filePath(u"s.ini"_s));
+        m_form->setProgramFolder(m_settings.path());
+        m_form->MMenuFileAddAFolderClick();
+        QCOMPARE(grid()->rowCount(), 5);
+        // Listing order is the file system's; sort by name for predictable rows.
+        grid()->sortByColumn(FileListColumnFileName, Qt::AscendingOrder);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        Platform::setMessageHook({});
+        Platform::setFileDialogHook({});
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("command"); // 0 up, 1 down, 2 top, 3 bottom
+        QTest::addColumn<QString>("order");
+        QTest::newRow("up with 0, 1, 4") << QList<int>{0, 1, 4} << 0 << u"01243"_s;
+        QTest::newRow("down with 2, 3, 4") << QList<int>{2, 3, 4} << 1 << u"01234"_s;
+        QTest::newRow("down with 1, 3, 4") << QList<int>{1, 3, 4} << 1 << u"02134"_s;
+        QTest::newRow("top with 2, 4") << QList<int>{2, 4} << 2 << u"24013"_s;
+        QTest::newRow("bottom with 0, 2") << QList<int>{0, 2} << 3 << u"13402"_s;
+        QTest::newRow("single up") << QList<int>{3} << 0 << u"01324"_s;
+    }
+
+    void moves()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, command);
+        QFETCH(QString, order);
+        grid()->setSelectedRows(selected);
+        switch (command) {
+        case 0: m_form->PopupMenuFileListSelectedMoveUpClick(); break;
+        case 1: m_form->PopupMenuFileListSelectedMoveDownClick(); break;
+        case 2: m_form->PopupMenuFileListSelectedMoveToTopClick(); break;
+        default: m_form->PopupMenuFileListSelectedMoveToBottomClick(); break;
+        }
+        QCOMPARE(rowOrder(), order);
+    }
+
+    void shortcutsWorkBeforeThePopupOpened()
+    {
+        grid()->setFocus();
+        grid()->setSelectedRows({3});
+        grid()->setCurrentRow(3);
+        QTest::keyClick(m_form.get(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(rowOrder(), u"01324"_s);
+        QTest::keyClick(m_form.get(), Qt::Key_T, Qt::ControlModifier);
+        for (int row = 0; row < 5; ++row)
+            QVERIFY(grid()->cellBool(row, FileListColumnChecked));
+        // Nothing selected: the move shortcut reaches a handler that does nothing.
+        grid()->setSelectedRows({});
+        QTest::keyClick(m_form.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(rowOrder(), u"01324"_s);
+    }
+
+    void tickCommandsColourTheNewName()
+    {
+        const QColor grey(0x80, 0x80, 0x80);
+        m_form->SpeedButton14->click(); // the mini tool bar does what the popup does
+        for (int row = 0; row < 5; ++row)
+            QVERIFY(grid()->cellBool(row, FileListColumnChecked));
+        grid()->setSelectedRows({1, 3});
+        m_form->PopupMenuFileListSelectedCheckedFalseClick();
+        QVERIFY(!grid()->cellBool(1, FileListColumnChecked));
+        QCOMPARE(grid()->cellTextColor(1, FileListColumnFileNameNew), grey);
+        QVERIFY(grid()->cellBool(2, FileListColumnChecked));
+        m_form->PopupMenuFileListCheckedReverseClick();
+        QVERIFY(grid()->cellBool(1, FileListColumnChecked) && grid()->cellBool(3, FileListColumnChecked));
+        QVERIFY(!grid()->cellBool(0, FileListColumnChecked));
+        QCOMPARE(grid()->cellTextColor(0, FileListColumnFileNameNew), grey);
+        // A click on the check box itself.
+        grid()->setCellBool(0, FileListColumnChecked, true);
+        m_form->NextGridFileListEditAccept(0);
+        QCOMPARE(grid()->cellTextColor(0, FileListColumnFileNameNew),
+                 m_form->palette().color(QPalette::WindowText));
+    }
+
+    void invertSelection_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("none stays none") << QList<int>{} << QList<int>{};
+        QTest::newRow("one of five") << QList<int>{2} << QList<int>{0, 1, 3, 4};
+        QTest::newRow("two of five") << QList<int>{0, 4} << QList<int>{1, 2, 3};
+    }
+
+    void invertSelection()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, after);
+        grid()->setSelectedRows(selected);
+        m_form->PopupMenuFileListSelectReverseClick();
+        QCOMPARE(grid()->selectedRows(), after);
+    }
+
+    void removeRowsAndClearTheList()
+    {
+        const QString removed = m_form->rowFilePathName(1);
+        grid()->setSelectedRows({1, 2});
+        m_form->PopupMenuFileListSelectedDeleteClick();
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(m_form->AllFilePathNameList.size(), 3);
+        QVERIFY(!m_form->AllFilePathNameList.contains(removed));
+        const QString summary = m_form->statusPanel(0)->text();
+        QCOMPARE(m_form->HasSMDHNumInTotal, 5); // removing rows keeps the counters
+
+        m_answer = QMessageBox::No;
+        m_form->MMenuFileFileListClearClick();
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(m_form->statusPanel(0)->text(), summary);
+
+        m_answer = QMessageBox::Yes;
+        m_form->RadioButtonRename->setChecked(true);
+        m_form->MMenuFileFileListClearClick();
+        QCOMPARE(grid()->rowCount(), 0);
+        QVERIFY(m_form->AllFilePathNameList.isEmpty());
+        QCOMPARE(m_form->HasSMDHNumInTotal, 0);
+        QVERIFY(m_form->RadioButtonNoRename->isChecked());
+        QCOMPARE(m_form->statusPanel(0)->text(), TMainForm::statusPanel0LayoutText());
+        const int asked = m_asked;
+        m_form->MMenuFileFileListClearClick(); // an empty list asks nothing
+        QCOMPARE(m_asked, asked);
+    }
+
+    void popupEnablesBySelection()
+    {
+        grid()->setSelectedRows({});
+        grid()->setCurrentRow(-1);
+        m_form->PopupMenuFileListPopup();
+        QVERIFY(m_form->PopupMenuFileListSelectAll->isEnabled());
+        QVERIFY(!m_form->PopupMenuFileListSelectedDelete->isEnabled());
+        QVERIFY(!m_form->PopupMenuFileListSelectedOpenByCMD->isEnabled());
+        grid()->setSelectedRows({1});
+        grid()->setCurrentRow(1);
+        m_form->PopupMenuFileListPopup();
+        QVERIFY(m_form->PopupMenuFileListSelectedDelete->isEnabled());
+        QVERIFY(m_form->PopupMenuFileListSelectedOpenByCMD->isEnabled());
+    }
+
+private:
+    Platform::Grid *grid() const { return m_form->NextGridFileList; }
+
+    // The rows as the digits of their file names, top to bottom.
+    QString rowOrder() const
+    {
+        QString order;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            order += grid()->cellText(row, FileListColumnFileName).at(1);
+        return order;
+    }
+
+    QTemporaryDir m_files;
+    QTemporaryDir m_settings;
+    std::unique_ptr<TMainForm> m_form;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    int m_asked = 0;
+};
+
+QTEST_MAIN(TestListCommands)
+#include "tst_listcommands.moc"
