@@ -12,7 +12,10 @@
 
 #include "mainwindow/FileGathering.h"
 
+#include "BenchStats.h"
+
 using namespace Qt::Literals::StringLiterals;
+using BenchStats::median;
 
 namespace {
 
@@ -25,11 +28,6 @@ QString gamePath(int folder, int n)
                                                                                                    QChar(u'0'));
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template<typename Work>
 double timed(Work &&work)

@@ -19,22 +19,17 @@
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
+#include "BenchStats.h"
+
 using namespace Qt::Literals::StringLiterals;
+using BenchStats::median;
+using BenchStats::msSince;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchStats::Clock;
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 long peakRssKiB()
 {

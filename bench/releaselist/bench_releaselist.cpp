@@ -15,22 +15,17 @@
 #include "mainwindow/ReleaseList.h"
 #include "tst_releaselist_data.h"
 
+#include "BenchStats.h"
+
 using namespace Qt::Literals::StringLiterals;
+using BenchStats::median;
+using BenchStats::msSince;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchStats::Clock;
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool measure(const QTemporaryDir &dir, int releases)
 {

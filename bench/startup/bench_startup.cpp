@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchStats.h"
+
 using namespace Qt::Literals::StringLiterals;
+using BenchStats::median;
 
 namespace {
 
@@ -38,11 +41,6 @@ double runOnce(const QString &program, const QString &workDir, const QStringList
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
