@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QUrl>
 
+#include "mainwindow/AboutFormUnit.h"
 #include "mainwindow/ComboHistory.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/LayoutScale.h"
@@ -351,6 +353,17 @@ void TMainForm::RzToolbarResize()
 void TMainForm::MMenuFileExitClick()
 {
     close();
+}
+
+void TMainForm::MMenuHelpAboutClick()
+{
+    // One box at a time; it goes when it closes, also when an error passes.
+    if (AboutForm)
+        return;
+    std::unique_ptr<TAboutForm> box = std::make_unique<TAboutForm>(this);
+    AboutForm = box.get();
+    const auto reset = qScopeGuard([] { AboutForm = nullptr; });
+    Platform::execModal(box.get());
 }
 
 void TMainForm::MMenuHelpOfficialWebSiteClick()

@@ -72,6 +72,7 @@ public:
 public slots:
     void MMenuFileExitClick();
     void MMenuHelpOfficialWebSiteClick();
+    void MMenuHelpAboutClick();
     void RzURLLabel2Click();
 
     void MMenuFileAddFilesClick();

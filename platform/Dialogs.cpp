@@ -18,6 +18,12 @@ FileDialogHook &fileDialogHook()
     return hook;
 }
 
+ModalHook &modalHook()
+{
+    static ModalHook hook;
+    return hook;
+}
+
 QMessageBox::StandardButton ask(QWidget *owner, const MessageRequest &request,
                                 QMessageBox::StandardButton defaultButton)
 {
@@ -39,6 +45,18 @@ void setMessageHook(MessageHook hook)
 void setFileDialogHook(FileDialogHook hook)
 {
     fileDialogHook() = std::move(hook);
+}
+
+void setModalHook(ModalHook hook)
+{
+    modalHook() = std::move(hook);
+}
+
+int execModal(QDialog *dialog)
+{
+    if (const ModalHook &hook = modalHook())
+        return hook(dialog);
+    return dialog->exec();
 }
 
 QMessageBox::StandardButton messageBox(QWidget *owner, const QString &text, const QString &caption,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // Message boxes and file dialogs of the program. Every box goes through
@@ -35,9 +36,17 @@ using MessageHook = std::function<QMessageBox::StandardButton(const MessageReque
 // Returns the chosen paths; an empty list means the dialog was cancelled.
 using FileDialogHook = std::function<QStringList(const FileDialogRequest &)>;
 
+// Runs a modal window of the program instead of its exec(); returns what
+// exec() would (the test may show, inspect and close the window).
+using ModalHook = std::function<int(QDialog *)>;
+
 // An empty hook restores the real dialogs.
 void setMessageHook(MessageHook hook);
 void setFileDialogHook(FileDialogHook hook);
+void setModalHook(ModalHook hook);
+
+// Shows one of the program's own modal windows and returns its result.
+int execModal(QDialog *dialog);
 
 // A box owned by `owner` with the given caption, icon and buttons.
 QMessageBox::StandardButton messageBox(QWidget *owner, const QString &text, const QString &caption,

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "mainwindow/AboutFormUnit.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/IniStore.h"
@@ -330,6 +331,39 @@ private slots:
         QVERIFY(!form.PanelRzProgressBar->isVisible());
         QTest::mouseClick(form.CheckBoxAutoChecked, Qt::LeftButton);
         QVERIFY(form.CheckBoxAutoChecked->isChecked());
+    }
+
+    void aboutBoxShowsTheVersionCentredOnTheMainWindow()
+    {
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.move(100, 80);
+        QString version;
+        QPoint topLeft;
+        int boxWidth = 0;
+        int shown = 0;
+        Platform::setModalHook([&](QDialog *dialog) -> int {
+            ++shown;
+            auto *box = static_cast<TAboutForm *>(dialog);
+            box->show();
+            QCoreApplication::processEvents();
+            box->activateWindow();
+            QTest::qWait(20);
+            version = box->LabelMsgVersion->text();
+            topLeft = box->pos();
+            boxWidth = box->width();
+            // A second command while the box is open shows nothing more.
+            form.MMenuHelpAboutClick();
+            box->ButtonCloseClick();
+            return box->result();
+        });
+        form.ToolButtonAbout->trigger();
+        Platform::setModalHook({});
+        QCOMPARE(shown, 1);
+        QVERIFY(version.startsWith(u"v1.3 for Linux "_s));
+        QCOMPARE(topLeft.x(), form.geometry().left() - (boxWidth - form.geometry().width()) / 2);
+        QVERIFY(AboutForm == nullptr);
     }
 
     void failedSaveReportsAndStillCloses()
