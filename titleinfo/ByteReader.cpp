@@ -27,31 +27,4 @@ bool ByteReader::readBytes(qsizetype count, QByteArrayView &out)
     return true;
 }
 
-bool ByteReader::readU16Le(quint16 &out)
-{
-    QByteArrayView bytes;
-    if (!readBytes(2, bytes))
-        return false;
-    out = loadU16Le(bytes);
-    return true;
-}
-
-bool ByteReader::readU32Le(quint32 &out)
-{
-    QByteArrayView bytes;
-    if (!readBytes(4, bytes))
-        return false;
-    out = loadU32Le(bytes);
-    return true;
-}
-
-bool ByteReader::readU64Le(quint64 &out)
-{
-    QByteArrayView bytes;
-    if (!readBytes(8, bytes))
-        return false;
-    out = loadU64Le(bytes);
-    return true;
-}
-
 } // namespace TitleInfo

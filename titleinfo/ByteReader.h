@@ -19,11 +19,21 @@ public:
     bool seek(qsizetype position);
     bool skip(qsizetype count);
     bool readBytes(qsizetype count, QByteArrayView &out);
-    bool readU16Le(quint16 &out);
-    bool readU32Le(quint32 &out);
-    bool readU64Le(quint64 &out);
+    bool readU16Le(quint16 &out) { return readLe(out); }
+    bool readU32Le(quint32 &out) { return readLe(out); }
+    bool readU64Le(quint64 &out) { return readLe(out); }
 
 private:
+    template <typename T>
+    bool readLe(T &out)
+    {
+        QByteArrayView bytes;
+        if (!readBytes(qsizetype(sizeof(T)), bytes))
+            return false;
+        out = qFromLittleEndian<T>(bytes.data());
+        return true;
+    }
+
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
 };

@@ -46,7 +46,8 @@ void ReadTrace::note(quint64 offset, qsizetype length)
 CiaFile::CiaFile(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    if (path.isEmpty())
+    // A NUL would cut the name short and name another file.
+    if (path.isEmpty() || path.contains('\0'))
         return;
     // Check the kind before opening: opening a device can have effects of
     // its own, and opening a FIFO for reading waits for a writer.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "platform/SystemCodePage.h"
@@ -159,6 +160,23 @@ void placeTiledPixels(char *out, qsizetype size, qsizetype count, WordAt wordAt)
     const qsizetype tilesPerRow = (size + 7) / 8;
     const bool wholeTiles = size % 8 == 0;
     qsizetype s = 0;
+    if (wholeTiles && count == size * size) {
+        // The common case: words k and k + 1 of a tile are neighbours in
+        // one row, so each pair fills six bytes in one go.
+        for (qsizetype tileRow = 0; tileRow < tilesPerRow; ++tileRow) {
+            for (qsizetype tileColumn = 0; tileColumn < tilesPerRow; ++tileColumn) {
+                char *tile = out + ((size - 1 - 8 * tileRow) * size + 8 * tileColumn) * 3;
+                for (std::size_t k = 0; k < offsets.size(); k += 2, s += 2) {
+                    const TRGBTriple first = rgb565ToTriple(wordAt(s));
+                    const TRGBTriple second = rgb565ToTriple(wordAt(s + 1));
+                    const char pair[6] = {char(first.blue), char(first.green), char(first.red),
+                                          char(second.blue), char(second.green), char(second.red)};
+                    std::memcpy(tile + offsets[k], pair, sizeof pair);
+                }
+            }
+        }
+        return;
+    }
     for (qsizetype tileRow = 0; tileRow < tilesPerRow; ++tileRow) {
         for (qsizetype tileColumn = 0; tileColumn < tilesPerRow; ++tileColumn) {
             const qsizetype top = 8 * tileRow;

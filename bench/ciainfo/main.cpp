@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "titleinfo/CiaFile.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/CiaReadTrace.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
@@ -77,6 +78,21 @@ quint64 readRangesOnly(const QStringList &paths, const std::vector<QList<TitleIn
     return checksum;
 }
 
+// The reader's own file access without any parsing: the kind check, the
+// open, the in-use probe and the same reads.
+quint64 probeAndReadRanges(const QStringList &paths, const std::vector<QList<TitleInfo::ReadRange>> &ranges)
+{
+    quint64 checksum = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const TitleInfo::CiaFile file(paths.at(i));
+        if (!file.isOpen() || TitleInfo::isOpenForWritingElsewhere(file.descriptor()))
+            qFatal("cannot open %s", qPrintable(paths.at(i)));
+        for (const TitleInfo::ReadRange &range : ranges[std::size_t(i)])
+            checksum += quint64(quint8(file.readAt(range.offset, range.length).at(0)));
+    }
+    return checksum;
+}
+
 quint64 loadAll(const QStringList &paths)
 {
     quint64 checksum = 0;
@@ -109,18 +125,23 @@ void benchLoad()
     readRangesOnly(paths, ranges);
 
     std::vector<double> baseline;
+    std::vector<double> fileAccess;
     std::vector<double> reader;
     quint64 sink = 0;
     for (int run = 0; run < Runs; ++run) {
         baseline.push_back(secondsOf([&] { sink += readRangesOnly(paths, ranges); }));
+        fileAccess.push_back(secondsOf([&] { sink += probeAndReadRanges(paths, ranges); }));
         reader.push_back(secondsOf([&] { sink += loadAll(paths); }));
     }
     const double base = median(baseline);
+    const double access = median(fileAccess);
     const double load = median(reader);
     std::printf("LoadFromFile, %d files, %zu runs (median), %llu bytes requested per file in %lld reads\n",
                 FileCount, reader.size(), static_cast<unsigned long long>(bytesPerFile),
                 static_cast<long long>(ranges.front().size()));
     std::printf("  baseline open+pread+close: %8.1f ms  (%.2f us/file)\n", base * 1e3, base * 1e6 / FileCount);
+    std::printf("  + kind check, in-use probe: %7.1f ms  (%.2f us/file, %.2f x baseline)\n", access * 1e3,
+                access * 1e6 / FileCount, access / base);
     std::printf("  LoadFromFile:              %8.1f ms  (%.2f us/file)\n", load * 1e3, load * 1e6 / FileCount);
     std::printf("  ratio: %.2f (goal <= 1.30)   [checksum %llu]\n", load / base, static_cast<unsigned long long>(sink % 10));
 }

@@ -103,6 +103,9 @@ private slots:
         DecodeTiledIcon(std::vector<quint16>(10, 0xFFFF), pixels, 24);
         QCOMPARE(pixels.size(), 1728);
         QCOMPARE(pixels.count('\0'), 1728 - 30);
+        // A size that is no multiple of 8 stays inside its buffer.
+        DecodeTiledIcon(std::vector<quint16>(144, 0xFFFF), pixels, 12);
+        QCOMPARE(pixels.size(), 432);
     }
 
     void bitmapFile_data()

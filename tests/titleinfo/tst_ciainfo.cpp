@@ -493,6 +493,7 @@ private slots:
         QTest::newRow("fifo") << u"fifo"_s;
         QTest::newRow("device node") << u"device"_s;
         QTest::newRow("empty name") << u"empty name"_s;
+        QTest::newRow("name cut by a NUL") << u"nul"_s;
     }
 
     void notRegularFiles()
@@ -508,6 +509,8 @@ private slots:
             QVERIFY(QFile::link(u"/dev/zero"_s, path)); // the name leads to a device node
         else if (kind == "empty name"_L1)
             path.clear();
+        else if (kind == "nul"_L1)
+            path = writeCia(Cia()) + u"\0.bak"_s; // names a real CIA file before the NUL
 
         TCIAInfo info;
         info.LoadFromFile(writeCia(Cia())); // leaves fields to be cleared

@@ -75,7 +75,7 @@ private slots:
         QTest::newRow("double quotes hold spaces")
             << QStringList{u"The \"Big Race\" (USA).cia 大赛"_s} << u"The \"Big Race\""_s << u"大赛"_s;
         QTest::newRow("no .cia: cut at ( and tags")
-            << QStringList{u"Puzzle 赛车美版(special)"_s} << u"Puzzle"_s << u"Puzzle 赛车"_s;
+            << QStringList{u"Puzzle 赛车美版(limited)"_s} << u"Puzzle"_s << u"Puzzle 赛车"_s;
         QTest::newRow(".CIA in any letter case")
             << QStringList{u"Puzzle (USA).CiA 谜题港台"_s} << u"Puzzle"_s << u"谜题"_s;
         QTest::newRow("every tag cuts in turn")

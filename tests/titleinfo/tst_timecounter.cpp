@@ -14,6 +14,15 @@ qint64 g_now = 0;
 qint64 fakeClock() { return g_now; }
 void setNowMs(double ms) { g_now = qint64(ms * 1e6); }
 
+// Starts the slot at 1 s on the fake clock and stops it the given time later.
+void runSlot(int slot, double milliseconds)
+{
+    setNowMs(1000);
+    StartTimeCounter(slot);
+    setNowMs(1000 + milliseconds);
+    StopTimeCounter(slot);
+}
+
 } // namespace
 
 class TestTimeCounter : public QObject
@@ -60,18 +69,14 @@ private slots:
     {
         QFETCH(double, milliseconds);
         QFETCH(QString, text);
-        StartTimeCounter(5);
-        setNowMs(1000 + milliseconds);
-        StopTimeCounter(5);
+        runSlot(5, milliseconds);
         QCOMPARE(GetTimeCounterText(5), text);
     }
 
     void localeDecimalSeparator()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        StartTimeCounter(7);
-        setNowMs(1000 + 1234567.8);
-        StopTimeCounter(7);
+        runSlot(7, 1234567.8);
         QCOMPARE(GetTimeCounterText(7), u"1234,568 秒"_s);
     }
 
@@ -91,9 +96,7 @@ private slots:
         QFETCH(quint64, bytes);
         QFETCH(double, milliseconds);
         QFETCH(double, speed);
-        StartTimeCounter(1);
-        setNowMs(1000 + milliseconds);
-        StopTimeCounter(1);
+        runSlot(1, milliseconds);
         QCOMPARE(GetTimeCounterSpeed(bytes, 1), speed);
     }
 
