@@ -19,8 +19,11 @@
 #include "titleinfo/CiaReadTrace.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
+#include "BenchStats.h"
+
 using namespace Qt::Literals::StringLiterals;
-using Clock = std::chrono::steady_clock;
+using BenchStats::Clock;
+using BenchStats::median;
 
 namespace {
 
@@ -29,11 +32,6 @@ constexpr int Runs = 7;
 constexpr int NameListLines = 5'000;
 constexpr int SearchTitles = 10'000;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template <typename F>
 double secondsOf(F &&work)
