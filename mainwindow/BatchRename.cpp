@@ -1,0 +1,366 @@
+#include "mainwindow/BatchRename.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include "mainwindow/FileGathering.h"
+#include "mainwindow/FileListColumns.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace BatchRename {
+namespace {
+
+// The cell each of "<#A>".."<#K>" stands for.
+constexpr FileListColumn kLetterColumns[] = {
+    FileListColumnProductCode,  FileListColumnTitleID,       FileListColumnUniqueID,
+    FileListColumnTicketID,     FileListColumnTitleLong,     FileListColumnTitleShort,
+    FileListColumnTitleChs,     FileListColumnPublisher,     FileListColumnRegionLockout,
+    FileListColumnAgeRating,    FileListColumnReleaseNumber,
+};
+
+QString letterTag(int index)
+{
+    return u"<#"_s + QChar(u'A' + index) + u'>';
+}
+
+QString cellAt(const QStringList &cells, int column)
+{
+    return column < cells.size() ? cells.at(column) : QString();
+}
+
+// Leading and trailing spaces and control characters off, as the ".cia"
+// test wants; other white space (such as U+3000) stays.
+QString trimmedControl(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
+        && !name.contains(QChar(0));
+}
+
+bool sameFile(const QByteArray &a, const QByteArray &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
+}
+
+// A case-only rename on a file system that ignores case finds the file
+// itself under the new name; going through a spare name gets round that.
+// Every step refuses to replace, so a clash at any point puts the file back.
+int renameThroughSpareName(const QString &folder, const QString &from, const QString &to)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString spare =
+            folder + u".sorvane-rename-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
+        int err = renameNoReplace(from, spare);
+        if (err == EEXIST)
+            continue;
+        if (err != 0)
+            return err;
+        err = renameNoReplace(spare, to);
+        if (err != 0)
+            renameNoReplace(spare, from);
+        return err;
+    }
+    return EEXIST;
+}
+
+// The paths of all rows as a multiset of case-folded keys: how many rows
+// hold a path equal to a given one ignoring letter case.
+class PathCounts final
+{
+public:
+    explicit PathCounts(const QList<RenameRow> &rows)
+    {
+        m_counts.reserve(rows.size());
+        for (const RenameRow &row : rows)
+            ++m_counts[FileGathering::pathKey(row.folder + row.fileName)];
+    }
+
+    // Whether another row's path equals `target` ignoring letter case; the
+    // row's own path (`own`) does not count against it.
+    bool clashes(const QString &target, const QString &own) const
+    {
+        const QString key = FileGathering::pathKey(target);
+        int count = m_counts.value(key);
+        if (key == FileGathering::pathKey(own))
+            --count;
+        return count > 0;
+    }
+
+    void move(const QString &from, const QString &to)
+    {
+        const auto it = m_counts.find(FileGathering::pathKey(from));
+        if (it != m_counts.end() && --it.value() == 0)
+            m_counts.erase(it);
+        ++m_counts[FileGathering::pathKey(to)];
+    }
+
+private:
+    QHash<QString, int> m_counts;
+};
+
+RenameRowResult renameOneRow(const RenameRow &row, PathCounts &paths)
+{
+    RenameRowResult result;
+    result.oldPath = row.folder + row.fileName;
+    // A row whose new name is its name stays as it is, even when that name
+    // holds characters the new names may not.
+    if (!row.ticked || row.newName == row.fileName)
+        return result;
+
+    QString name = removeFileNameInvalidChars(row.newName);
+    if (trimmedControl(name) == u".cia"_s)
+        name = u"(null).cia"_s;
+    const QString base = fileNameWithoutExtension(name);
+    QString target = row.folder + name;
+    for (int k = 1; paths.clashes(target, result.oldPath); ++k)
+        target = row.folder + base + u'_' + QString::number(k) + u".cia"_s;
+    if (target == result.oldPath)
+        return result;
+
+    const QString targetName = target.mid(row.folder.size());
+    result.error = renameInFolder(row.folder, row.fileName, targetName);
+    if (result.error != 0) {
+        result.outcome = RenameOutcome::Failed;
+        return result;
+    }
+    result.outcome = RenameOutcome::Succeeded;
+    result.newPath = target;
+    result.newFileName = targetName;
+    paths.move(result.oldPath, target);
+    return result;
+}
+
+} // namespace
+
+QString tagOfSpeedButton(int number)
+{
+    if (number == 13)
+        return u"<NAME>"_s;
+    if (number >= 1 && number <= 12)
+        return letterTag(number - 1);
+    return {};
+}
+
+bool isExpressionInvalidChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == u'"' || u == u'*' || u == u'/' || u == u':' || u == u'?' || u == u'\\' || u == u'|';
+}
+
+bool isFileNameInvalidChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == u'*' || u == u'/' || u == u':' || u == u'<' || u == u'>' || u == u'?' || u == u'\\'
+        || u == u'|';
+}
+
+QString removeFileNameInvalidChars(const QString &name)
+{
+    QString out = name;
+    out.removeIf(isFileNameInvalidChar);
+    return out;
+}
+
+ExpressionEdit removeExpressionInvalidChars(const QString &text, int caret)
+{
+    ExpressionEdit edit{text, caret, false};
+    edit.text.removeIf(isExpressionInvalidChar);
+    if (edit.text.size() != text.size()) {
+        edit.changed = true;
+        edit.caret = qBound(0, caret - 1, int(edit.text.size()));
+    }
+    return edit;
+}
+
+ExpressionEdit insertTag(const QString &text, int selectionStart, int selectionLength, const QString &tag)
+{
+    const int start = qBound(0, selectionStart, int(text.size()));
+    const int length = qBound(0, selectionLength, int(text.size()) - start);
+    ExpressionEdit edit;
+    edit.text = text;
+    edit.text.replace(start, length, tag);
+    edit.caret = start + int(tag.size());
+    edit.changed = true;
+    return edit;
+}
+
+QString fileNameWithoutExtension(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString listNumberText(int rowNumber, int rowCount, bool zeroFill)
+{
+    const QString number = QString::number(rowNumber);
+    if (!zeroFill)
+        return number;
+    return number.rightJustified(QString::number(rowCount).size(), u'0');
+}
+
+QString previewName(const QString &expression, const QStringList &cells, int rowNumber, int rowCount,
+                    const RenameOptions &options)
+{
+    QString name = expression;
+    name.replace(u"<NAME>"_s, fileNameWithoutExtension(cellAt(cells, FileListColumnFileName)), Qt::CaseInsensitive);
+    // The second round of letters and of "<#L>" reaches tags that the cell
+    // texts of the first round brought in.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < int(std::size(kLetterColumns)); ++i)
+            name.replace(letterTag(i), cellAt(cells, kLetterColumns[i]), Qt::CaseInsensitive);
+    }
+    const QString number = listNumberText(rowNumber, rowCount, options.zeroFillNumber);
+    for (int round = 0; round < 2; ++round)
+        name.replace(u"<#L>"_s, number, Qt::CaseInsensitive);
+    name.replace(u':', options.colonReplacement);
+    return name + u".cia"_s;
+}
+
+QString summaryText(const RenameSummary &summary)
+{
+    return u"更名完毕（成功: "_s + QString::number(summary.succeeded) + u" 个，失败: "_s
+        + QString::number(summary.failed) + u" 个，跳过: "_s + QString::number(summary.skipped) + u" 个）"_s;
+}
+
+RenameSummary renameRows(const QList<RenameRow> &rows,
+                         const std::function<void(int row, const RenameRowResult &result)> &onRow)
+{
+    PathCounts paths(rows);
+    RenameSummary summary;
+    for (int i = 0; i < rows.size(); ++i) {
+        const RenameRowResult result = renameOneRow(rows.at(i), paths);
+        switch (result.outcome) {
+        case RenameOutcome::Skipped:
+            ++summary.skipped;
+            break;
+        case RenameOutcome::Succeeded:
+            ++summary.succeeded;
+            break;
+        case RenameOutcome::Failed:
+            ++summary.failed;
+            break;
+        }
+        if (onRow)
+            onRow(i, result);
+    }
+    return summary;
+}
+
+bool replaceLoadedPath(QStringList &list, const QString &oldPath, const QString &newPath)
+{
+    qsizetype at = list.indexOf(oldPath);
+    if (at < 0) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i).compare(oldPath, Qt::CaseInsensitive) == 0) {
+                at = i;
+                break;
+            }
+        }
+    }
+    if (at < 0)
+        return false;
+    list[at] = newPath;
+    return true;
+}
+
+void replaceLoadedPaths(QStringList &list, const QList<PathChange> &changes)
+{
+    if (changes.isEmpty())
+        return;
+    // Entry positions by exact text and by case-folded key, in list order,
+    // so each change finds the same entry the one-by-one search would.
+    QHash<QString, std::set<qsizetype>> exact;
+    QHash<QString, std::set<qsizetype>> folded;
+    exact.reserve(list.size());
+    folded.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        exact[list.at(i)].insert(i);
+        folded[FileGathering::pathKey(list.at(i))].insert(i);
+    }
+    for (const PathChange &change : changes) {
+        auto it = exact.find(change.oldPath);
+        if (it == exact.end() || it->empty()) {
+            it = folded.find(FileGathering::pathKey(change.oldPath));
+            if (it == folded.end() || it->empty())
+                continue;
+        }
+        const qsizetype at = *it->begin();
+        const QString old = list.at(at);
+        exact[old].erase(at);
+        folded[FileGathering::pathKey(old)].erase(at);
+        list[at] = change.newPath;
+        exact[change.newPath].insert(at);
+        folded[FileGathering::pathKey(change.newPath)].insert(at);
+    }
+}
+
+int renameNoReplace(const QString &from, const QString &to)
+{
+    if (from.contains(QChar(0)) || to.contains(QChar(0)))
+        return EINVAL;
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        return err;
+    // No no-replace rename on this file system: a new link refuses an
+    // existing name just the same.
+    if (::link(f.constData(), t.constData()) != 0)
+        return errno;
+    if (::unlink(f.constData()) != 0) {
+        const int unlinkErr = errno;
+        ::unlink(t.constData());
+        return unlinkErr;
+    }
+    return 0;
+}
+
+int renameInFolder(const QString &folder, const QString &oldName, const QString &newName)
+{
+    if (!folder.endsWith(u'/') || !isPlainName(newName) || !isPlainName(oldName))
+        return EINVAL;
+    const QString from = folder + oldName;
+    const QString to = folder + newName;
+    const int err = renameNoReplace(from, to);
+    if (err == EEXIST && newName != oldName && newName.compare(oldName, Qt::CaseInsensitive) == 0
+        && sameFile(QFile::encodeName(from), QFile::encodeName(to)))
+        return renameThroughSpareName(folder, from, to);
+    return err;
+}
+
+bool typingTimerTick(int &typeTimePoint)
+{
+    ++typeTimePoint;
+    if (typeTimePoint == 10)
+        return true;
+    if (typeTimePoint > 11)
+        typeTimePoint = 11;
+    return false;
+}
+
+} // namespace BatchRename
