@@ -135,6 +135,8 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     RzToolbar->setMinimumSize(1, RzToolbar->minimumHeight());
     RzComboBoxPath->setMinimumWidth(0);
 
+    setUpRename();
+
     StatusBar->installEventFilter(this);
     RzGroupBox1->installEventFilter(this);
     RzToolbar->installEventFilter(this);
@@ -315,6 +317,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == RzComboBoxCIARename || watched == RzComboBoxCIARename->lineEdit()) && renameBoxEvent(event))
+        return true;
     if (event->type() == QEvent::Resize) {
         if (watched == StatusBar)
             StatusBarResize();

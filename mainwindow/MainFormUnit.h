@@ -14,6 +14,7 @@
 #include "ui_MainForm.h"
 
 class QComboBox;
+class QTimer;
 class QLabel;
 
 namespace Platform {
@@ -90,6 +91,28 @@ public slots:
     void RzComboBox3Change();
     void RzComboBox4Change();
 
+    void RzComboBoxCIARenameChange();
+    void RzComboBoxCIARenameExit();
+    void RzComboBoxCIARenameKeyDown();
+    void RzComboBoxCIARenameKeyPress();
+    void TimerInputTimer();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void SpeedButton11Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void RadioButtonRenameClick();
+    void RadioButtonNoRenameClick();
+    void MMenuGoRenameClick();
+
     void PopupMenuFileListPopup();
     void NextGridFileListEditAccept(int row);
     void PopupMenuFileListSelectAllClick();
@@ -128,6 +151,7 @@ protected:
 private:
     friend class TestMainForm;
     friend class TestListCommands;
+    friend class TestRenameWindow;
 
     void FormCreate();
     void FormClose();
@@ -142,6 +166,10 @@ private:
     void writeTitleChoice(bool autoEng, bool autoJpn, bool user);
     void writeAgeChoice(bool autoEng, bool autoJpn, bool user);
     void writeSourceChoice(bool readData);
+
+    void setUpRename();
+    bool renameBoxEvent(QEvent *event);
+    void InsertTagToComboBox(QComboBox *Combo, const QString &Tag);
 
     void setRowTicked(int row, bool ticked);
     // Unset: each row's tick is inverted.
@@ -171,6 +199,7 @@ private:
 
     std::unique_ptr<Platform::WindowPlacement> RzFormState;
     QLabel *m_statusPanels[3] = {};
+    QTimer *TimerInput = nullptr;
     QString m_programFolder;
     bool m_shownOnce = false;
     bool m_closed = false;

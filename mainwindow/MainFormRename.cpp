@@ -1,0 +1,209 @@
+// Batch rename on the main window: the expression box, its tag buttons and
+// delayed preview, and the rename of the ticked files.
+#include "mainwindow/MainFormUnit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include "mainwindow/BatchRename.h"
+#include "mainwindow/FileListColumns.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kStoreCIARename = u"DATAStore_RzComboBoxCIARename"_s;
+
+} // namespace
+
+void TMainForm::setUpRename()
+{
+    TimerInput = new QTimer(this);
+    TimerInput->setObjectName(u"TimerInput"_s);
+    TimerInput->setInterval(100);
+    connect(TimerInput, &QTimer::timeout, this, &TMainForm::TimerInputTimer);
+    TimerInput->start();
+
+    QLineEdit *edit = RzComboBoxCIARename->lineEdit();
+    connect(edit, &QLineEdit::textEdited, this, &TMainForm::RzComboBoxCIARenameChange);
+    connect(RzComboBoxCIARename, &QComboBox::activated, this, &TMainForm::RzComboBoxCIARenameChange);
+    edit->installEventFilter(this);
+    RzComboBoxCIARename->installEventFilter(this);
+
+    // The preview runs when "rename" becomes chosen; "keep" restores the names.
+    connect(RadioButtonRename, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RadioButtonRenameClick();
+    });
+    connect(RadioButtonNoRename, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            RadioButtonNoRenameClick();
+    });
+}
+
+bool TMainForm::renameBoxEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            RzComboBoxCIARenameKeyPress();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            RzComboBoxCIARenameKeyDown();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::FocusOut:
+        // Opening the box's own list is not leaving it.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            RzComboBoxCIARenameExit();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::RzComboBoxCIARenameChange()
+{
+    TypeTimePoint = 0;
+    QLineEdit *edit = RzComboBoxCIARename->lineEdit();
+    const BatchRename::ExpressionEdit cleaned =
+        BatchRename::removeExpressionInvalidChars(RzComboBoxCIARename->currentText(), edit->cursorPosition());
+    if (!cleaned.changed)
+        return;
+    RzComboBoxCIARename->setEditText(cleaned.text);
+    edit->setCursorPosition(cleaned.caret);
+}
+
+void TMainForm::RzComboBoxCIARenameExit()
+{
+    if (TypeTimePoint < 10) {
+        RadioButtonRenameClick();
+        TypeTimePoint = 11;
+    }
+}
+
+void TMainForm::RzComboBoxCIARenameKeyDown()
+{
+    if (RzComboBoxCIARename->hasFocus() || RzComboBoxCIARename->lineEdit()->hasFocus()) {
+        RzComboBoxCIARename->setEditText(QString());
+        TypeTimePoint = 0;
+    }
+}
+
+void TMainForm::RzComboBoxCIARenameKeyPress()
+{
+    RadioButtonRenameClick();
+}
+
+void TMainForm::TimerInputTimer()
+{
+    if (!BatchRename::typingTimerTick(TypeTimePoint))
+        return;
+    // The design sends Enter to the focused control; only the expression box
+    // reacts to it, so the preview runs when that box has the focus.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == RzComboBoxCIARename || focus == RzComboBoxCIARename->lineEdit())
+        RzComboBoxCIARenameKeyPress();
+}
+
+void TMainForm::InsertTagToComboBox(QComboBox *Combo, const QString &Tag)
+{
+    QLineEdit *edit = Combo->lineEdit();
+    const bool selected = edit->hasSelectedText();
+    const int start = selected ? edit->selectionStart() : edit->cursorPosition();
+    const int length = selected ? int(edit->selectedText().size()) : 0;
+    const BatchRename::ExpressionEdit inserted = BatchRename::insertTag(Combo->currentText(), start, length, Tag);
+    Combo->setEditText(inserted.text);
+    Combo->setFocus();
+    edit->setCursorPosition(inserted.caret);
+    RzComboBoxCIARenameChange();
+}
+
+void TMainForm::SpeedButton1Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(1)); }
+void TMainForm::SpeedButton2Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(2)); }
+void TMainForm::SpeedButton3Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(3)); }
+void TMainForm::SpeedButton4Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(4)); }
+void TMainForm::SpeedButton5Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(5)); }
+void TMainForm::SpeedButton6Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(6)); }
+void TMainForm::SpeedButton7Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(7)); }
+void TMainForm::SpeedButton8Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(8)); }
+void TMainForm::SpeedButton9Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(9)); }
+void TMainForm::SpeedButton10Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(10)); }
+void TMainForm::SpeedButton11Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(11)); }
+void TMainForm::SpeedButton12Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(12)); }
+void TMainForm::SpeedButton13Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(13)); }
+
+void TMainForm::RadioButtonRenameClick()
+{
+    const int rows = NextGridFileList->rowCount();
+    if (rows == 0)
+        return;
+    AddComboHistory(kStoreCIARename, RzComboBoxCIARename);
+    const QString expression = RzComboBoxCIARename->currentText();
+    const bool rename = RadioButtonRename->isChecked();
+    const BatchRename::RenameOptions options{Edit2->text(), CheckBox1->isChecked()};
+    Platform::GridUpdateLocker update(NextGridFileList);
+    QStringList cells;
+    for (int row = 0; row < rows; ++row) {
+        if (!rename || !NextGridFileList->cellBool(row, FileListColumnChecked)) {
+            NextGridFileList->setCellText(row, FileListColumnFileNameNew,
+                                          NextGridFileList->cellText(row, FileListColumnFileName));
+            continue;
+        }
+        cells.clear();
+        for (int column = 0; column < FileListColumnCount; ++column)
+            cells.append(NextGridFileList->cellText(row, column));
+        NextGridFileList->setCellText(row, FileListColumnFileNameNew,
+                                      BatchRename::previewName(expression, cells, row + 1, rows, options));
+    }
+}
+
+void TMainForm::RadioButtonNoRenameClick()
+{
+    const int rows = NextGridFileList->rowCount();
+    if (rows == 0)
+        return;
+    Platform::GridUpdateLocker update(NextGridFileList);
+    for (int row = 0; row < rows; ++row)
+        NextGridFileList->setCellText(row, FileListColumnFileNameNew,
+                                      NextGridFileList->cellText(row, FileListColumnFileName));
+}
+
+void TMainForm::MMenuGoRenameClick()
+{
+    const int rows = NextGridFileList->rowCount();
+    if (rows == 0)
+        return;
+    QList<BatchRename::RenameRow> renameRows;
+    renameRows.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        renameRows.append({NextGridFileList->cellBool(row, FileListColumnChecked),
+                           NextGridFileList->cellText(row, FileListColumnFolder),
+                           NextGridFileList->cellText(row, FileListColumnFileName),
+                           NextGridFileList->cellText(row, FileListColumnFileNameNew)});
+    }
+
+    BatchRename::RenameSummary summary;
+    QList<BatchRename::PathChange> changes;
+    {
+        auto progress = beginProgress(u"正在批量更名"_s);
+        Platform::GridUpdateLocker update(NextGridFileList);
+        // Renames already done are recorded even when an error ends the run.
+        const auto record = qScopeGuard([&] { BatchRename::replaceLoadedPaths(AllFilePathNameList, changes); });
+        summary = BatchRename::renameRows(renameRows, [&](int row, const BatchRename::RenameRowResult &result) {
+            if (result.outcome == BatchRename::RenameOutcome::Succeeded) {
+                NextGridFileList->setCellText(row, FileListColumnFileName, result.newFileName);
+                NextGridFileList->setCellText(row, FileListColumnFileNameNew, result.newFileName);
+                changes.append({result.oldPath, result.newPath});
+            }
+            progress->setProgress(row + 1, rows);
+        });
+    }
+    setStatusPanelText(2, BatchRename::summaryText(summary));
+}
