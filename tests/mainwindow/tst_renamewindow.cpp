@@ -1,0 +1,102 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+#include "titleinfo/CiaFixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestRenameWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_files = std::make_unique<QTemporaryDir>();
+        for (int i = 0; i < 3; ++i) {
+            CiaFixture::Cia cia;
+            cia.ticketTitleId = cia.tmdTitleId = 0x0004000000100000ULL + (quint64(i) << 8);
+            for (QString &title : cia.smdh.shortTitles)
+                title = u"Game: %1"_s.arg(i);
+            QVERIFY(cia.write(QDir(m_files->path()).filePath(u"f%1.cia"_s.arg(i))));
+        }
+        Platform::setFileDialogHook([this](const Platform::FileDialogRequest &) {
+            return QStringList{m_files->path()};
+        });
+        m_form = std::make_unique<TMainForm>(m_settings.filePath(u"s.ini"_s));
+        m_form->setProgramFolder(m_settings.path());
+        m_form->CheckBoxAutoChecked->setChecked(true);
+        m_form->MMenuFileAddAFolderClick();
+        grid()->sortByColumn(FileListColumnFileName, Qt::AscendingOrder);
+        m_form->MMenuViewMode1Click();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        Platform::setFileDialogHook({});
+    }
+
+    void enterPreviewsThenRenameMovesTheFiles()
+    {
+        grid()->setCellBool(1, FileListColumnChecked, false);
+        m_form->RadioButtonRename->setChecked(true);
+        QLineEdit *edit = m_form->RzComboBoxCIARename->lineEdit();
+        edit->setFocus();
+        m_form->SpeedButton6->click(); // <#F>, the short title
+        QTest::keyClicks(edit, u" [<#L>]"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u"Game： 0 [1].cia"_s);
+        QCOMPARE(grid()->cellText(1, FileListColumnFileNameNew), u"f1.cia"_s); // not ticked
+        QCOMPARE(m_form->RzComboBoxCIARename->itemText(0), u"<#F> [<#L>]"_s); // remembered
+
+        m_form->MMenuGoRenameClick();
+        QVERIFY(QFile::exists(QDir(m_files->path()).filePath(u"Game： 0 [1].cia"_s)));
+        QVERIFY(!QFile::exists(QDir(m_files->path()).filePath(u"f0.cia"_s)));
+        QCOMPARE(grid()->cellText(0, FileListColumnFileName), u"Game： 0 [1].cia"_s);
+        QVERIFY(m_form->AllFilePathNameList.contains(QDir(m_files->path()).filePath(u"Game： 0 [1].cia"_s)));
+        QCOMPARE(m_form->statusPanel(2)->text(), u"更名完毕（成功: 2 个，失败: 0 个，跳过: 1 个）"_s);
+    }
+
+    void typingStopsForASecondThenPreviews()
+    {
+        m_form->RadioButtonRename->setChecked(true);
+        QLineEdit *edit = m_form->RzComboBoxCIARename->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, u"x:y"_s); // the colon goes as it is typed
+        QCOMPARE(m_form->RzComboBoxCIARename->currentText(), u"xy"_s);
+        // Choosing "rename" previewed the empty expression; typing waits.
+        QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u".cia"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->cellText(0, FileListColumnFileNameNew), u"xy.cia"_s, 3000);
+
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(m_form->RzComboBoxCIARename->currentText(), QString());
+        m_form->RadioButtonNoRename->setChecked(true);
+        QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u"f0.cia"_s);
+    }
+
+    void renameRightAfterLoadingSkipsEverything()
+    {
+        m_form->MMenuGoRenameClick();
+        QCOMPARE(m_form->statusPanel(2)->text(), u"更名完毕（成功: 0 个，失败: 0 个，跳过: 3 个）"_s);
+    }
+
+private:
+    Platform::Grid *grid() const { return m_form->NextGridFileList; }
+
+    std::unique_ptr<QTemporaryDir> m_files;
+    QTemporaryDir m_settings;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+QTEST_MAIN(TestRenameWindow)
+#include "tst_renamewindow.moc"
