@@ -298,11 +298,19 @@ void TMainForm::FormClose()
 void TMainForm::setVisible(bool visible)
 {
     // The stored placement is applied before the window first appears.
-    if (visible && !m_shownOnce) {
+    const bool first = visible && !m_shownOnce;
+    if (first) {
         m_shownOnce = true;
         RzFormState->showStep(this);
     }
     QMainWindow::setVisible(visible);
+    if (first)
+        FormShow();
+}
+
+void TMainForm::FormShow()
+{
+    RzComboBoxFBIVersionChange();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -139,6 +139,9 @@ public slots:
     void Edit2Change();
     void CheckBox1Click();
     void RzComboBoxBufSizeChange();
+    void RzComboBoxFBIVersionChange();
+    void ButtonRemoteIPClick();
+    void ButtonComputerIPClick();
 
     void setVisible(bool visible) override;
 
@@ -154,6 +157,7 @@ private:
     friend class TestRenameWindow;
 
     void FormCreate();
+    void FormShow();
     void FormClose();
     void StatusBarResize();
     void RzGroupBox1Resize();
@@ -166,6 +170,8 @@ private:
     void writeTitleChoice(bool autoEng, bool autoJpn, bool user);
     void writeAgeChoice(bool autoEng, bool autoJpn, bool user);
     void writeSourceChoice(bool readData);
+
+    bool PreflightCheck(const QString &ConfirmText);
 
     void setUpRename();
     bool renameBoxEvent(QEvent *event);

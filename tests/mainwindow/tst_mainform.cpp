@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(config.value(u"Maximized"_s), u"0"_s);
         QStringList keys = config.keys();
         keys.sort();
-        QStringList expected{u"3DSIP"_s, u"AutoChecked"_s, u"Bottom"_s, u"BufferSize"_s, u"HTTPPort"_s,
+        QCOMPARE(config.value(u"FBIVersion"_s), u"0"_s);
+        QStringList expected{u"3DSIP"_s, u"AutoChecked"_s, u"Bottom"_s, u"BufferSize"_s, u"FBIVersion"_s, u"HTTPPort"_s,
                              u"Left"_s, u"Maximized"_s, u"Right"_s, u"Saved"_s, u"SocketPort"_s, u"Top"_s};
         expected.sort();
         QCOMPARE(keys, expected);
@@ -225,6 +226,22 @@ private slots:
         QCOMPARE(form.statusPanel(2)->text(), QString());
         for (int column = 0; column < 22; ++column)
             QVERIFY(form.NextGridFileList->isColumnVisible(column));
+    }
+
+    void storedFbiVersionAppliesWhenShown()
+    {
+        writeFile(m_ini, "[Config]\nFunctionMode=0\nFBIVersion=2\n");
+        TMainForm form(m_ini);
+        // Before the window shows, the mode left the URL commands off.
+        QVERIFY(!form.MMenuGoQRCode->isEnabled());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.MMenuGoQRCode->isEnabled() && form.ToolButtonFBIURL->isEnabled());
+        QVERIFY(!form.RzComboBoxComputerIP->isHidden() && !form.EditHttpPort->isHidden());
+        QVERIFY(form.RzComboBoxBufSize->isHidden());
+        // The next mode change decides again.
+        form.MMenuViewMode1Click();
+        QVERIFY(!form.MMenuGoQRCode->isEnabled());
     }
 
     void storedModeIsApplied()
