@@ -24,10 +24,11 @@ LaunchCommand terminalCommand(const QString &folder, const QProcessEnvironment &
     const QString preferred = environment.value(u"TERMINAL"_s).trimmed();
     const QStringList searchPath = environment.value(u"PATH"_s).split(u':', Qt::SkipEmptyParts);
     if (!preferred.isEmpty()) {
-        command.program = preferred.contains(u'/')
-                              ? (QFileInfo(preferred).isExecutable() ? QFileInfo(preferred).absoluteFilePath()
-                                                                      : QString())
-                              : QStandardPaths::findExecutable(preferred, searchPath);
+        const QFileInfo named(preferred);
+        if (!preferred.contains(u'/'))
+            command.program = QStandardPaths::findExecutable(preferred, searchPath);
+        else if (named.isFile() && named.isExecutable())
+            command.program = named.absoluteFilePath();
     }
     if (command.program.isEmpty())
         command.program = QStandardPaths::findExecutable(u"x-terminal-emulator"_s, searchPath);

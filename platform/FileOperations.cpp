@@ -144,7 +144,7 @@ int copyRange(int in, int out, off_t offset, off_t length, Transfer &transfer)
             if (copied == 0
                 || (copied < 0
                     && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
-                        || errno == EOPNOTSUPP || errno == ETXTBSY))) {
+                        || errno == EOPNOTSUPP))) {
                 // Not offered for this pair, or an early end that a plain
                 // read must confirm.
                 transfer.useCopyFileRange = false;
