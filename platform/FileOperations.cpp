@@ -1,0 +1,494 @@
+#include "platform/FileOperations.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Platform {
+
+bool FileOperationResult::ok() const
+{
+    return std::all_of(items.cbegin(), items.cend(),
+                       [](const FileOperationItem &item) { return item.ok; });
+}
+
+QString numberedFileName(const QString &fileName, int number)
+{
+    if (number <= 1)
+        return fileName;
+    const QString mark = u" ("_s + QString::number(number) + u')';
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return fileName + mark;
+    return fileName.left(dot) + mark + fileName.mid(dot);
+}
+
+namespace {
+
+// Far more than any folder of real files holds; stops the search for a free
+// name on a file system that answers "exists" to everything.
+constexpr int MaxNameNumber = 10000;
+constexpr size_t CopyChunk = 8 * 1024 * 1024;
+constexpr size_t BufferSize = 1024 * 1024;
+
+class Descriptor final
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    // Closes now and reports the close's own error, which some network file
+    // systems use to say that written data did not arrive.
+    int close()
+    {
+        int error = 0;
+        if (m_fd >= 0 && ::close(m_fd) != 0 && errno != EINTR)
+            error = errno;
+        m_fd = -1;
+        return error;
+    }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString failureText(const QString &path, int error)
+{
+    return path + u": "_s + qt_error_string(error);
+}
+
+// Bookkeeping shared by all files of one request.
+class Transfer final
+{
+public:
+    Transfer(quint64 total, const FileOperationProgress &progress)
+        : m_total(total), m_progress(progress)
+    {
+    }
+
+    // Counts bytes as handled; false once the caller has cancelled.
+    bool advance(quint64 bytes)
+    {
+        m_done += bytes;
+        if (m_progress && !m_cancelled && !m_progress(std::min(m_done, m_total), m_total))
+            m_cancelled = true;
+        return !m_cancelled;
+    }
+    bool cancelled() const { return m_cancelled; }
+
+    bool useCopyFileRange = true;
+    QByteArray buffer;
+
+private:
+    quint64 m_total;
+    quint64 m_done = 0;
+    const FileOperationProgress &m_progress;
+    bool m_cancelled = false;
+};
+
+int writeAll(int out, const char *data, size_t length, off_t offset)
+{
+    while (length > 0) {
+        const ssize_t written = ::pwrite(out, data, length, offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        length -= size_t(written);
+        offset += written;
+    }
+    return 0;
+}
+
+// Copies length bytes at offset from in to the same offset of out. The kernel
+// copies where it can (and may share blocks); plain reads and writes serve
+// where it cannot.
+int copyRange(int in, int out, off_t offset, off_t length, Transfer &transfer)
+{
+    while (length > 0) {
+        const size_t chunk = size_t(std::min<off_t>(length, off_t(CopyChunk)));
+        ssize_t copied;
+        if (transfer.useCopyFileRange) {
+            off_t inOffset = offset;
+            off_t outOffset = offset;
+            copied = ::copy_file_range(in, &inOffset, out, &outOffset, chunk, 0);
+            if (copied == 0
+                || (copied < 0
+                    && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                        || errno == EOPNOTSUPP))) {
+                // Not offered for this pair, or an early end that a plain
+                // read must confirm.
+                transfer.useCopyFileRange = false;
+                continue;
+            }
+        } else {
+            if (transfer.buffer.isEmpty())
+                transfer.buffer.resize(qsizetype(BufferSize));
+            copied = ::pread(in, transfer.buffer.data(),
+                             std::min(chunk, size_t(transfer.buffer.size())), offset);
+            if (copied == 0)
+                return ENODATA; // the source shrank while it was copied
+            if (copied > 0) {
+                if (const int error = writeAll(out, transfer.buffer.constData(), size_t(copied), offset))
+                    return error;
+            }
+        }
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        offset += copied;
+        length -= copied;
+        if (!transfer.advance(quint64(copied)))
+            return ECANCELED;
+    }
+    return 0;
+}
+
+// Copies the first size bytes of in to out, skipping the holes of a sparse
+// source (the caller sets the final length).
+int copyData(int in, int out, off_t size, Transfer &transfer)
+{
+    off_t position = 0;
+    while (position < size) {
+        off_t data = ::lseek(in, position, SEEK_DATA);
+        off_t hole = size;
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // only a hole is left
+            data = position; // no hole information: copy everything
+        } else {
+            hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole < 0)
+                hole = size;
+        }
+        if (data >= size)
+            break;
+        hole = std::min(hole, size);
+        if (!transfer.advance(quint64(data - position)))
+            return ECANCELED;
+        if (const int error = copyRange(in, out, data, hole - data, transfer))
+            return error;
+        position = hole;
+    }
+    if (!transfer.advance(quint64(size - position)))
+        return ECANCELED;
+    return 0;
+}
+
+struct NewFile
+{
+    QString name;
+    int error = 0;
+};
+
+// Copies the open regular file in (described by status) into a new file of
+// the folder dirFd, under baseName or the first free numbered form of it.
+// The new file is created exclusively, so no existing file is ever opened
+// for writing, and it is removed again when anything fails. A durable copy
+// is flushed to disk and keeps the owner where the system allows.
+NewFile copyIntoFolder(int in, const struct stat &status, int dirFd, const QString &baseName,
+                       bool durable, Transfer &transfer)
+{
+    NewFile result;
+    int fd = -1;
+    for (int number = 1; number <= MaxNameNumber; ++number) {
+        result.name = numberedFileName(baseName, number);
+        fd = ::openat(dirFd, encoded(result.name).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    Descriptor out(fd);
+
+    int error = copyData(in, out.get(), status.st_size, transfer);
+    if (error == 0 && ::ftruncate(out.get(), status.st_size) != 0)
+        error = errno;
+    if (error == 0) {
+        if (durable && ::fchown(out.get(), status.st_uid, status.st_gid) != 0) {
+            // Only the owner's privileges allow this; the file stays ours.
+        }
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        if (::fchmod(out.get(), status.st_mode & 0777) != 0 || ::futimens(out.get(), times) != 0)
+            error = errno;
+    }
+    if (error == 0 && durable && ::fsync(out.get()) != 0)
+        error = errno;
+    if (error == 0) {
+        struct stat written {};
+        if (::fstat(out.get(), &written) != 0)
+            error = errno;
+        else if (written.st_size != status.st_size)
+            error = EIO;
+    }
+    if (const int closeError = out.close(); error == 0)
+        error = closeError;
+    if (error != 0)
+        ::unlinkat(dirFd, encoded(result.name).constData(), 0);
+    result.error = error;
+    return result;
+}
+
+// Opens a source for copying; only regular files are taken, and a FIFO or
+// device never blocks the open.
+int openSource(const QString &path, struct stat *status)
+{
+    Descriptor in(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.isValid())
+        return -errno;
+    if (::fstat(in.get(), status) != 0)
+        return -errno;
+    if (S_ISDIR(status->st_mode))
+        return -EISDIR;
+    if (!S_ISREG(status->st_mode))
+        return -EINVAL;
+    static_cast<void>(::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK));
+    return in.release();
+}
+
+FileOperationItem failed(const QString &source, const QString &reason)
+{
+    FileOperationItem item;
+    item.source = source;
+    item.error = reason;
+    return item;
+}
+
+FileOperationItem succeeded(const QString &source, const QString &target, bool sourceRemoved)
+{
+    FileOperationItem item;
+    item.source = source;
+    item.target = target;
+    item.ok = true;
+    item.sourceRemoved = sourceRemoved;
+    return item;
+}
+
+QString pathInFolder(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameContentState(const struct stat &a, const struct stat &b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+           && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+quint64 regularFileSize(const QString &path)
+{
+    struct stat status {};
+    if (::stat(encoded(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return quint64(status.st_size);
+}
+
+FileOperationItem copyOne(const QString &source, int dirFd, const QString &folder, Transfer &transfer)
+{
+    const QString name = QFileInfo(source).fileName();
+    if (name.isEmpty())
+        return failed(source, failureText(source, EINVAL));
+    struct stat status {};
+    const int fd = openSource(source, &status);
+    if (fd < 0)
+        return failed(source, failureText(source, -fd));
+    const Descriptor in(fd);
+    const NewFile file = copyIntoFolder(in.get(), status, dirFd, name, false, transfer);
+    if (file.error != 0)
+        return failed(source, failureText(source, file.error));
+    return succeeded(source, pathInFolder(folder, file.name), false);
+}
+
+// A move between file systems: a durable copy first, and the source goes
+// only when the copy is complete and the source did not change meanwhile.
+FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &folder,
+                             const QString &name, Transfer &transfer)
+{
+    struct stat before {};
+    const int fd = openSource(source, &before);
+    if (fd < 0)
+        return failed(source, failureText(source, -fd));
+    const Descriptor in(fd);
+    const NewFile file = copyIntoFolder(in.get(), before, dirFd, name, true, transfer);
+    if (file.error != 0)
+        return failed(source, failureText(source, file.error));
+    static_cast<void>(::fsync(dirFd));
+
+    const QByteArray sourcePath = encoded(source);
+    struct stat after {};
+    struct stat atPath {};
+    if (::fstat(in.get(), &after) != 0 || ::stat(sourcePath.constData(), &atPath) != 0
+        || !sameFile(after, atPath) || !sameContentState(before, after)) {
+        ::unlinkat(dirFd, encoded(file.name).constData(), 0);
+        return failed(source, source + u": changed while it was being moved; left in place"_s);
+    }
+    if (::unlink(sourcePath.constData()) != 0) {
+        const int error = errno;
+        ::unlinkat(dirFd, encoded(file.name).constData(), 0);
+        return failed(source, failureText(source, error));
+    }
+    return succeeded(source, pathInFolder(folder, file.name), true);
+}
+
+FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &dirStatus,
+                          const QString &folder, quint64 size, Transfer &transfer)
+{
+    const QFileInfo info(source);
+    const QString name = info.fileName();
+    if (name.isEmpty())
+        return failed(source, failureText(source, EINVAL));
+    const QByteArray sourcePath = encoded(source);
+    struct stat status {};
+    if (::lstat(sourcePath.constData(), &status) != 0)
+        return failed(source, failureText(source, errno));
+    if (S_ISDIR(status.st_mode))
+        return failed(source, failureText(source, EISDIR));
+
+    struct stat parent {};
+    if (::stat(encoded(info.absolutePath()).constData(), &parent) == 0 && sameFile(parent, dirStatus)) {
+        transfer.advance(size);
+        return succeeded(source, source, false);
+    }
+
+    for (int number = 1; number <= MaxNameNumber; ++number) {
+        const QString candidate = numberedFileName(name, number);
+        const QByteArray target = encoded(candidate);
+        if (::renameat2(AT_FDCWD, sourcePath.constData(), dirFd, target.constData(), RENAME_NOREPLACE) == 0) {
+            transfer.advance(size);
+            return succeeded(source, pathInFolder(folder, candidate), true);
+        }
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+            // No no-replace rename on this file system: a hard link refuses
+            // an existing name just as well.
+            if (::linkat(AT_FDCWD, sourcePath.constData(), dirFd, target.constData(), 0) == 0) {
+                if (::unlink(sourcePath.constData()) != 0) {
+                    error = errno;
+                    ::unlinkat(dirFd, target.constData(), 0);
+                    return failed(source, failureText(source, error));
+                }
+                transfer.advance(size);
+                return succeeded(source, pathInFolder(folder, candidate), true);
+            }
+            error = errno;
+            if (error == EPERM || error == EMLINK || error == EOPNOTSUPP)
+                error = EXDEV; // no hard links here either: copy instead
+        }
+        if (error == EEXIST)
+            continue;
+        if (error == EXDEV)
+            return moveByCopy(source, dirFd, folder, name, transfer);
+        return failed(source, failureText(source, error));
+    }
+    return failed(source, failureText(source, EEXIST));
+}
+
+FileOperationResult transferToFolder(const QStringList &sources, const QString &targetFolder,
+                                     const FileOperationProgress &progress, bool move)
+{
+    QList<quint64> sizes;
+    sizes.reserve(sources.size());
+    quint64 total = 0;
+    for (const QString &source : sources) {
+        sizes.append(regularFileSize(source));
+        total += sizes.constLast();
+    }
+    Transfer transfer(total, progress);
+
+    const Descriptor dir(::open(encoded(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int folderError = dir.isValid() ? 0 : errno;
+    struct stat dirStatus {};
+    if (folderError == 0 && ::fstat(dir.get(), &dirStatus) != 0)
+        folderError = errno;
+
+    FileOperationResult result;
+    result.items.reserve(sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString &source = sources.at(i);
+        if (folderError != 0)
+            result.items.append(failed(source, failureText(targetFolder, folderError)));
+        else if (transfer.cancelled())
+            result.items.append(failed(source, failureText(source, ECANCELED)));
+        else if (move)
+            result.items.append(moveOne(source, dir.get(), dirStatus, targetFolder, sizes.at(i), transfer));
+        else
+            result.items.append(copyOne(source, dir.get(), targetFolder, transfer));
+    }
+    return result;
+}
+
+} // namespace
+
+FileOperationResult copyFilesToFolder(const QStringList &sources, const QString &targetFolder,
+                                      const FileOperationProgress &progress)
+{
+    return transferToFolder(sources, targetFolder, progress, false);
+}
+
+FileOperationResult moveFilesToFolder(const QStringList &sources, const QString &targetFolder,
+                                      const FileOperationProgress &progress)
+{
+    return transferToFolder(sources, targetFolder, progress, true);
+}
+
+FileOperationResult moveFilesToTrash(const QStringList &files)
+{
+    FileOperationResult result;
+    result.items.reserve(files.size());
+    for (const QString &path : files) {
+        struct stat status {};
+        if (::lstat(encoded(path).constData(), &status) != 0) {
+            result.items.append(failed(path, failureText(path, errno)));
+            continue;
+        }
+        QFile file(path);
+        if (file.moveToTrash())
+            result.items.append(succeeded(path, file.fileName(), true));
+        else
+            result.items.append(failed(path, path + u": "_s + file.errorString()));
+    }
+    return result;
+}
+
+} // namespace Platform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Copying, moving and trashing the user's files on behalf of the file list.
+// Nothing here ever replaces an existing file: a name already taken in the
+// target folder gets a numbered form instead.
+namespace Platform {
+
+// What happened to one file of a request.
+struct FileOperationItem
+{
+    QString source;
+    // Where the file is now: the new file in the target folder, or the file
+    // inside the trash. Empty when the operation failed.
+    QString target;
+    bool ok = false;
+    // The file no longer lives at source (moved or trashed), so whatever
+    // shows it under that path is stale. False for copies, for failures and
+    // for a move into the folder the file already is in.
+    bool sourceRemoved = false;
+    // On failure: the path concerned and the system's reason.
+    QString error;
+};
+
+struct FileOperationResult
+{
+    // One item per requested file, in the order of the request.
+    QList<FileOperationItem> items;
+
+    // Every file succeeded; an empty request succeeds.
+    bool ok() const;
+};
+
+// Called while data is copied, with the bytes handled so far and the total
+// of the whole request. Returning false cancels: the file in progress is
+// removed from the target and the files not yet started fail.
+using FileOperationProgress = std::function<bool(quint64 done, quint64 total)>;
+
+// The name a clashing file gets: "name (2).cia", "name (3).cia", ... The
+// number goes before the last extension; a name that is only an extension
+// (".hidden") gets it at the end. Number 1 gives the name unchanged.
+QString numberedFileName(const QString &fileName, int number);
+
+// Copies each file into targetFolder under its own name, or the first free
+// numbered form of it. A copy keeps the source's permission bits (rwx for
+// user, group and others) and modification time, as a file manager's copy
+// does; a copy that fails midway leaves no file behind. Symbolic links are
+// followed. Sparse files stay sparse.
+FileOperationResult copyFilesToFolder(const QStringList &sources, const QString &targetFolder,
+                                      const FileOperationProgress &progress = {});
+
+// Moves each file into targetFolder, named as copyFilesToFolder names it.
+// Within one file system the file is renamed (never over an existing name);
+// across file systems it is copied, flushed to disk and checked, and only
+// then the source is deleted. A file already in targetFolder stays where and
+// as it is and counts as moved in place.
+FileOperationResult moveFilesToFolder(const QStringList &sources, const QString &targetFolder,
+                                      const FileOperationProgress &progress = {});
+
+// Moves each file to the desktop trash (freedesktop trash). Nothing is ever
+// deleted outright: a file the trash cannot take stays and fails.
+FileOperationResult moveFilesToTrash(const QStringList &files);
+
+} // namespace Platform

@@ -1,0 +1,532 @@
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/FileOperations.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Platform::FileOperationResult;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data, QFile::Permissions permissions = {})
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(path));
+    QCOMPARE(file.write(data), data.size());
+    file.close();
+    if (permissions)
+        QVERIFY(file.setPermissions(permissions));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+QByteArray contentFor(const QString &name)
+{
+    return "content of " + name.toUtf8();
+}
+
+// A second file system to move across, when this machine has one.
+QString otherFileSystemBase(const QString &than)
+{
+    const QString shm = u"/dev/shm"_s;
+    if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
+        return {};
+    return statOf(shm).st_dev != statOf(than).st_dev ? shm : QString();
+}
+
+// Limits the size of files this process writes, so that a copy fails partway.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    struct rlimit m_saved {};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestFileOperations final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberedNames_data();
+    void numberedNames();
+    void transfer_data();
+    void transfer();
+    void failures_data();
+    void failures();
+    void readOnlyTargetFolder();
+    void intoOwnFolder();
+    void clashWithLinkIsNotFollowed();
+    void failedCopyLeavesNothing();
+    void moveAcrossFileSystems();
+    void largeSparseFile();
+    void progressAndCancel();
+    void trash();
+};
+
+void TestFileOperations::numberedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first keeps the name") << u"game.cia"_s << 1 << u"game.cia"_s;
+    QTest::newRow("before the extension") << u"game.cia"_s << 2 << u"game (2).cia"_s;
+    QTest::newRow("last extension only") << u"a.b.cia"_s << 12 << u"a.b (12).cia"_s;
+    QTest::newRow("no extension") << u"game"_s << 3 << u"game (3)"_s;
+    QTest::newRow("dot file") << u".game"_s << 2 << u".game (2)"_s;
+}
+
+void TestFileOperations::numberedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    QCOMPARE(Platform::numberedFileName(name, number), expected);
+}
+
+void TestFileOperations::transfer_data()
+{
+    QTest::addColumn<bool>("move");
+    // Paths below the source folder; several folders may hold the same name.
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("expected");
+
+    for (const bool move : {false, true}) {
+        const char *mode = move ? "move: " : "copy: ";
+        const auto row = [mode](const char *name) -> QTestData & {
+            return QTest::newRow(QByteArray(QByteArray(mode) + name).constData());
+        };
+        row("no clash") << move << QStringList{u"a.cia"_s, u"b.cia"_s} << QStringList{}
+                        << QStringList{u"a.cia"_s, u"b.cia"_s};
+        row("clash") << move << QStringList{u"a.cia"_s} << QStringList{u"a.cia"_s}
+                     << QStringList{u"a (2).cia"_s};
+        row("numbered name taken too")
+            << move << QStringList{u"a.cia"_s} << QStringList{u"a.cia"_s, u"a (2).cia"_s}
+            << QStringList{u"a (3).cia"_s};
+        row("same name from two folders")
+            << move << QStringList{u"one/a.cia"_s, u"two/a.cia"_s} << QStringList{}
+            << QStringList{u"a.cia"_s, u"a (2).cia"_s};
+        row("awkward names")
+            << move
+            << QStringList{u"with space 'single' \"double\".cia"_s, u"中文 游戏.cia"_s,
+                           u"a;b $(touch x) `y`.cia"_s, u"中文 游戏 (2).cia"_s}
+            << QStringList{u"中文 游戏.cia"_s}
+            << QStringList{u"with space 'single' \"double\".cia"_s, u"中文 游戏 (2).cia"_s,
+                           u"a;b $(touch x) `y`.cia"_s, u"中文 游戏 (2) (2).cia"_s};
+    }
+}
+
+void TestFileOperations::transfer()
+{
+    QFETCH(bool, move);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    const QString from = dir.filePath(u"from"_s);
+    const QString to = dir.filePath(u"to"_s);
+    QVERIFY(QDir().mkpath(to));
+    QStringList paths;
+    for (const QString &source : sources) {
+        paths << from + u'/' + source;
+        writeFile(paths.constLast(), contentFor(source),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    }
+    for (const QString &name : existing)
+        writeFile(to + u'/' + name, "already there");
+    // An older time stamp shows whether the copy keeps it.
+    for (const QString &path : paths) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), QFile::FileModificationTime));
+    }
+    const struct stat before = statOf(paths.constFirst());
+
+    const FileOperationResult result = move ? Platform::moveFilesToFolder(paths, to)
+                                            : Platform::copyFilesToFolder(paths, to);
+
+    QVERIFY(result.ok());
+    QCOMPARE(result.items.size(), sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const auto &item = result.items.at(i);
+        QCOMPARE(item.source, paths.at(i));
+        QVERIFY2(item.ok, qPrintable(item.error));
+        QCOMPARE(item.target, to + u'/' + expected.at(i));
+        QCOMPARE(item.sourceRemoved, move);
+        QCOMPARE(readFile(item.target), contentFor(sources.at(i)));
+        QCOMPARE(QFileInfo::exists(paths.at(i)), !move);
+        const struct stat after = statOf(item.target);
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
+    for (const QString &name : existing)
+        QCOMPARE(readFile(to + u'/' + name), QByteArray("already there"));
+    QCOMPARE(entries(to).size(), existing.size() + sources.size());
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"x"_s)));
+}
+
+void TestFileOperations::failures_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("target"); // below the temporary folder
+    QTest::addColumn<QStringList>("sources"); // "-" marks one that does not exist
+    QTest::addColumn<QList<bool>>("expected");
+
+    for (const bool move : {false, true}) {
+        const char *mode = move ? "move: " : "copy: ";
+        const auto row = [mode](const char *name) -> QTestData & {
+            return QTest::newRow(QByteArray(QByteArray(mode) + name).constData());
+        };
+        row("target folder vanished") << move << u"gone"_s << QStringList{u"a.cia"_s, u"b.cia"_s}
+                                      << QList<bool>{false, false};
+        row("target is a file") << move << u"file.cia"_s << QStringList{u"a.cia"_s}
+                                << QList<bool>{false};
+        row("one source vanished") << move << u"to"_s << QStringList{u"a.cia"_s, u"-gone.cia"_s, u"b.cia"_s}
+                                   << QList<bool>{true, false, true};
+        row("source is a folder") << move << u"to"_s << QStringList{u"sub"_s} << QList<bool>{false};
+    }
+}
+
+void TestFileOperations::failures()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, target);
+    QFETCH(QStringList, sources);
+    QFETCH(QList<bool>, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"to"_s)));
+    QVERIFY(QDir().mkpath(dir.filePath(u"from/sub"_s)));
+    writeFile(dir.filePath(u"file.cia"_s), "a file, not a folder");
+    QStringList paths;
+    for (const QString &source : sources) {
+        const bool missing = source.startsWith(u'-');
+        paths << dir.filePath(u"from/"_s + source.mid(missing ? 1 : 0));
+        if (!missing && source != u"sub"_s)
+            writeFile(paths.constLast(), contentFor(source));
+    }
+    const QString to = dir.filePath(target);
+
+    const FileOperationResult result = move ? Platform::moveFilesToFolder(paths, to)
+                                            : Platform::copyFilesToFolder(paths, to);
+
+    QVERIFY(!result.ok());
+    QCOMPARE(result.items.size(), paths.size());
+    qsizetype succeeded = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const auto &item = result.items.at(i);
+        QCOMPARE(item.ok, expected.at(i));
+        QCOMPARE(item.error.isEmpty(), item.ok);
+        if (item.ok) {
+            ++succeeded;
+            continue;
+        }
+        QVERIFY(item.target.isEmpty());
+        QVERIFY(!item.sourceRemoved);
+        if (QFileInfo(paths.at(i)).isFile())
+            QCOMPARE(readFile(paths.at(i)), contentFor(sources.at(i)));
+    }
+    QCOMPARE(entries(dir.filePath(u"to"_s)).size(), target == u"to"_s ? succeeded : 0);
+    QCOMPARE(readFile(dir.filePath(u"file.cia"_s)), QByteArray("a file, not a folder"));
+}
+
+void TestFileOperations::readOnlyTargetFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root: permission bits do not stop writing");
+    QTemporaryDir dir;
+    const QString to = dir.filePath(u"to"_s);
+    QVERIFY(QDir().mkpath(to));
+    writeFile(dir.filePath(u"a.cia"_s), "data");
+    QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::ExeOwner));
+    const FileOperationResult copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
+    const FileOperationResult moved = Platform::moveFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
+    QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(!copied.ok());
+    QVERIFY(!moved.ok());
+    QVERIFY(entries(to).isEmpty());
+    QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), QByteArray("data"));
+}
+
+void TestFileOperations::intoOwnFolder()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"a.cia"_s);
+    writeFile(source, "data");
+
+    const FileOperationResult copied = Platform::copyFilesToFolder({source}, dir.path());
+    QVERIFY(copied.ok());
+    QCOMPARE(copied.items.at(0).target, dir.filePath(u"a (2).cia"_s));
+
+    // Moving a file where it already is changes nothing, and the file stays
+    // listed under its path.
+    const FileOperationResult moved = Platform::moveFilesToFolder({source}, dir.path() + u'/');
+    QVERIFY(moved.ok());
+    QCOMPARE(moved.items.at(0).target, source);
+    QVERIFY(!moved.items.at(0).sourceRemoved);
+    QCOMPARE(entries(dir.path()), (QStringList{u"a (2).cia"_s, u"a.cia"_s}));
+    QCOMPARE(readFile(source), QByteArray("data"));
+}
+
+void TestFileOperations::clashWithLinkIsNotFollowed()
+{
+    // A link planted under the file's name in the target folder must neither
+    // be written through nor replaced.
+    QTemporaryDir dir;
+    const QString to = dir.filePath(u"to"_s);
+    QVERIFY(QDir().mkpath(to));
+    writeFile(dir.filePath(u"from/a.cia"_s), "data");
+    writeFile(dir.filePath(u"from/b.cia"_s), "more");
+    QVERIFY(QFile::link(dir.filePath(u"victim"_s), to + u"/a.cia"_s));
+    writeFile(dir.filePath(u"existing"_s), "keep");
+    QVERIFY(QFile::link(dir.filePath(u"existing"_s), to + u"/b.cia"_s));
+
+    const FileOperationResult copied = Platform::copyFilesToFolder(
+        {dir.filePath(u"from/a.cia"_s), dir.filePath(u"from/b.cia"_s)}, to);
+    QVERIFY(copied.ok());
+    QCOMPARE(copied.items.at(0).target, to + u"/a (2).cia"_s);
+    QCOMPARE(copied.items.at(1).target, to + u"/b (2).cia"_s);
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"victim"_s)));
+    QCOMPARE(readFile(dir.filePath(u"existing"_s)), QByteArray("keep"));
+
+    const FileOperationResult moved = Platform::moveFilesToFolder({dir.filePath(u"from/a.cia"_s)}, to);
+    QVERIFY(moved.ok());
+    QCOMPARE(moved.items.at(0).target, to + u"/a (3).cia"_s);
+    QVERIFY(QFileInfo(to + u"/a.cia"_s).isSymLink());
+}
+
+void TestFileOperations::failedCopyLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString to = dir.filePath(u"to"_s);
+    QVERIFY(QDir().mkpath(to));
+    const QByteArray data(1024 * 1024, 'x');
+    writeFile(dir.filePath(u"a.cia"_s), data);
+
+    FileOperationResult copied;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
+    }
+    QVERIFY(!copied.ok());
+    QVERIFY(copied.items.at(0).error.contains(dir.filePath(u"a.cia"_s)));
+    QVERIFY(entries(to).isEmpty());
+    QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), data);
+}
+
+void TestFileOperations::moveAcrossFileSystems()
+{
+    QTemporaryDir dir;
+    const QString otherBase = otherFileSystemBase(dir.path());
+    if (otherBase.isEmpty())
+        QSKIP("no second file system to move across (/dev/shm is missing or on the same device)");
+    QTemporaryDir other(otherBase + u"/tst_fileoperations-XXXXXX"_s);
+    QVERIFY(other.isValid());
+
+    const QByteArray data(300 * 1024, 'y');
+    writeFile(other.filePath(u"a.cia"_s), data, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    writeFile(other.filePath(u"中文 'b'.cia"_s), "small");
+    writeFile(dir.filePath(u"a.cia"_s), "already there");
+
+    // A copy that cannot complete keeps the source and leaves no part behind.
+    FileOperationResult failed;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        failed = Platform::moveFilesToFolder({other.filePath(u"a.cia"_s)}, dir.path());
+    }
+    QVERIFY(!failed.ok());
+    QVERIFY(!failed.items.at(0).sourceRemoved);
+    QCOMPARE(readFile(other.filePath(u"a.cia"_s)), data);
+    QCOMPARE(entries(dir.path()), QStringList{u"a.cia"_s});
+
+    const FileOperationResult moved = Platform::moveFilesToFolder(
+        {other.filePath(u"a.cia"_s), other.filePath(u"中文 'b'.cia"_s)}, dir.path());
+    QVERIFY(moved.ok());
+    QCOMPARE(moved.items.at(0).target, dir.filePath(u"a (2).cia"_s));
+    QCOMPARE(moved.items.at(1).target, dir.filePath(u"中文 'b'.cia"_s));
+    QVERIFY(moved.items.at(0).sourceRemoved);
+    QCOMPARE(readFile(dir.filePath(u"a (2).cia"_s)), data);
+    QCOMPARE(statOf(dir.filePath(u"a (2).cia"_s)).st_mode & 07777, mode_t(0604));
+    QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), QByteArray("already there"));
+    QVERIFY(entries(other.path()).isEmpty());
+}
+
+void TestFileOperations::largeSparseFile()
+{
+    // Sizes past 4 GiB: a sparse file whose holes the copy skips, so that
+    // only the few written blocks are read.
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"big.cia"_s);
+    const qint64 size = 5LL * 1024 * 1024 * 1024 + 17;
+    const QList<qint64> marks{0, 4LL * 1024 * 1024 * 1024 + 123, size - 5};
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        QVERIFY(file.resize(size));
+        for (const qint64 mark : marks) {
+            QVERIFY(file.seek(mark));
+            QCOMPARE(file.write("MARK!"), 5);
+        }
+    }
+    const auto checkCopy = [&](const QString &path) {
+        QCOMPARE(QFileInfo(path).size(), size);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const qint64 mark : marks) {
+            QVERIFY(file.seek(mark));
+            QCOMPARE(file.read(5), QByteArray("MARK!"));
+        }
+        QVERIFY(file.seek(size / 2));
+        QCOMPARE(file.read(4), QByteArray(4, '\0'));
+    };
+
+    QVERIFY(QDir().mkpath(dir.filePath(u"to"_s)));
+    const FileOperationResult copied = Platform::copyFilesToFolder({source}, dir.filePath(u"to"_s));
+    QVERIFY2(copied.ok(), qPrintable(copied.items.at(0).error));
+    checkCopy(dir.filePath(u"to/big.cia"_s));
+    QVERIFY(statOf(dir.filePath(u"to/big.cia"_s)).st_blocks * 512 < 64 * 1024 * 1024);
+
+    const QString otherBase = otherFileSystemBase(dir.path());
+    if (otherBase.isEmpty())
+        return;
+    QTemporaryDir other(otherBase + u"/tst_fileoperations-XXXXXX"_s);
+    const FileOperationResult moved = Platform::moveFilesToFolder({source}, other.path());
+    QVERIFY2(moved.ok(), qPrintable(moved.items.at(0).error));
+    QVERIFY(!QFileInfo::exists(source));
+    checkCopy(other.filePath(u"big.cia"_s));
+}
+
+void TestFileOperations::progressAndCancel()
+{
+    QTemporaryDir dir;
+    const QString to = dir.filePath(u"to"_s);
+    QVERIFY(QDir().mkpath(to));
+    const QByteArray data(3 * 1024 * 1024 + 5, 'z');
+    writeFile(dir.filePath(u"a.cia"_s), data);
+    writeFile(dir.filePath(u"b.cia"_s), "tiny");
+    const QStringList sources{dir.filePath(u"a.cia"_s), dir.filePath(u"b.cia"_s)};
+    const quint64 total = quint64(data.size()) + 4;
+
+    quint64 lastDone = 0;
+    bool ordered = true;
+    const FileOperationResult copied = Platform::copyFilesToFolder(
+        sources, to, [&](quint64 done, quint64 all) {
+            ordered = ordered && done >= lastDone && all == total;
+            lastDone = done;
+            return true;
+        });
+    QVERIFY(copied.ok());
+    QVERIFY(ordered);
+    QCOMPARE(lastDone, total);
+
+    // A cancelled copy leaves no part of the file in progress, and the files
+    // after it are not started.
+    const FileOperationResult copyCancelled = Platform::copyFilesToFolder(
+        sources, to, [](quint64, quint64) { return false; });
+    QVERIFY(!copyCancelled.ok());
+    QVERIFY(!copyCancelled.items.at(0).ok);
+    QVERIFY(!copyCancelled.items.at(1).ok);
+    QCOMPARE(entries(to), (QStringList{u"a.cia"_s, u"b.cia"_s}));
+
+    // A rename is done once it is counted; the cancel stops what follows.
+    const QString moveTo = dir.filePath(u"moved"_s);
+    QVERIFY(QDir().mkpath(moveTo));
+    const FileOperationResult moveCancelled = Platform::moveFilesToFolder(
+        sources, moveTo, [](quint64, quint64) { return false; });
+    QVERIFY(!moveCancelled.ok());
+    QVERIFY(moveCancelled.items.at(0).ok);
+    QVERIFY(moveCancelled.items.at(0).sourceRemoved);
+    QVERIFY(!moveCancelled.items.at(1).ok);
+    QVERIFY(!moveCancelled.items.at(1).sourceRemoved);
+    QCOMPARE(entries(moveTo), QStringList{u"a.cia"_s});
+    QCOMPARE(readFile(sources.at(1)), QByteArray("tiny"));
+}
+
+void TestFileOperations::trash()
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    QVERIFY(!dataHome.isEmpty());
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"a.cia"_s), "first");
+    writeFile(dir.filePath(u"中文 'b'.cia"_s), "second");
+    writeFile(dataHome + u"/Trash/files/a.cia"_s, "trashed before");
+
+    const FileOperationResult result = Platform::moveFilesToTrash(
+        {dir.filePath(u"a.cia"_s), dir.filePath(u"gone.cia"_s), dir.filePath(u"中文 'b'.cia"_s)});
+    QVERIFY(!result.ok());
+    QVERIFY(result.items.at(0).ok);
+    QVERIFY(!result.items.at(1).ok);
+    QVERIFY(!result.items.at(1).error.isEmpty());
+    QVERIFY(result.items.at(2).ok);
+    QVERIFY(result.items.at(2).sourceRemoved);
+    QVERIFY(entries(dir.path()).isEmpty());
+    for (const int i : {0, 2}) {
+        const QString target = result.items.at(i).target;
+        QVERIFY2(target.startsWith(dataHome + u"/Trash/files/"_s), qPrintable(target));
+        const QString info = dataHome + u"/Trash/info/"_s + QFileInfo(target).fileName() + u".trashinfo"_s;
+        QVERIFY2(QFileInfo::exists(info), qPrintable(info));
+    }
+    QCOMPARE(readFile(result.items.at(0).target), QByteArray("first"));
+    QCOMPARE(readFile(dataHome + u"/Trash/files/a.cia"_s), QByteArray("trashed before"));
+}
+
+int main(int argc, char **argv)
+{
+    // The trash lands below XDG_DATA_HOME; never the user's own.
+    QTemporaryDir dataHome;
+    if (!dataHome.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    QCoreApplication app(argc, argv);
+    TestFileOperations test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fileoperations.moc"
