@@ -9,7 +9,9 @@
 
 #include "mainwindow/FileGathering.h"
 #include "mainwindow/FileListColumns.h"
+#include "platform/DesktopLaunch.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOperations.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -196,4 +198,121 @@ void TMainForm::SpeedButtonAutoFitClick()
                        FileListColumnTitleShort, FileListColumnTitleChs, FileListColumnPublisher,
                        FileListColumnRegionLockout, FileListColumnAgeRating, FileListColumnFolder})
         NextGridFileList->bestFitColumn(column);
+}
+
+namespace {
+
+// The selected rows' full path names, first row to last.
+QStringList pathsOfRows(const TMainForm &form, const QList<int> &rows)
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (int row : rows)
+        paths.append(form.rowFilePathName(row));
+    return paths;
+}
+
+QString failureText(const Platform::FileOperationResult &result)
+{
+    QStringList lines;
+    for (const Platform::FileOperationItem &item : result.items) {
+        if (!item.ok)
+            lines.append(item.source + u"：" + item.error);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+void TMainForm::finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
+                                    const QString &doneText)
+{
+    // Rows whose file left go, also when others failed: their files are
+    // no longer where the rows say.
+    QList<int> gone;
+    for (qsizetype i = 0; i < rows.size() && i < result.items.size(); ++i) {
+        if (result.items.at(i).sourceRemoved)
+            gone.append(rows.at(i));
+    }
+    removeRows(gone);
+    if (result.ok()) {
+        Platform::messageBox(this, doneText, u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    Platform::messageBox(this, failureText(result), u"温馨提示"_s, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void TMainForm::copyOrMoveSelectedFiles(bool move)
+{
+    const QList<int> rows = NextGridFileList->selectedRows();
+    if (rows.isEmpty()) {
+        Platform::messageBox(this,
+                             move ? u"请先在文件列表中选择要移动的文件项。"_s : u"请先在文件列表中选择要复制的文件项。"_s,
+                             u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    const QString kConfig = u"Config"_s;
+    QSize size(RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogShellFormWidth"_s, -1),
+               RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogShellFormHeight"_s, -1));
+    const QString target = Platform::getExistingDirectory(
+        this, u"请选择目标文件夹"_s, RzRegIniFile.readString(kConfig, u"SelectFolderDialogShellInitFolderName"_s),
+        &size);
+    if (target.isEmpty())
+        return;
+    RzRegIniFile.writeString(kConfig, u"SelectFolderDialogShellInitFolderName"_s, target);
+    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogShellFormWidth"_s, size.width());
+    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogShellFormHeight"_s, size.height());
+
+    const QStringList sources = pathsOfRows(*this, rows);
+    Platform::FileOperationResult result;
+    {
+        auto progress = beginProgress(move ? u"正在移动文件"_s : u"正在复制文件"_s);
+        const auto report = [&progress](quint64 done, quint64 total) {
+            progress->pumpMessages();
+            progress->setProgress(qint64(done / 1024), qint64(total / 1024));
+            return true;
+        };
+        result = move ? Platform::moveFilesToFolder(sources, target, report)
+                      : Platform::copyFilesToFolder(sources, target, report);
+    }
+    finishFileOperation(rows, result, move ? u"所选文件移动完毕。"_s : u"所选文件复制完毕。"_s);
+}
+
+void TMainForm::PopupMenuFileListSelectedFileCopyClick()
+{
+    copyOrMoveSelectedFiles(false);
+}
+
+void TMainForm::PopupMenuFileListSelectedFileMoveClick()
+{
+    copyOrMoveSelectedFiles(true);
+}
+
+void TMainForm::PopupMenuFileListSelectedFileDeleteClick()
+{
+    const QList<int> rows = NextGridFileList->selectedRows();
+    if (rows.isEmpty())
+        return;
+    // The question the desktop asks before it takes files to the trash.
+    const QString question = rows.size() == 1
+        ? u"确实要把“%1”放入回收站吗？"_s.arg(NextGridFileList->cellText(rows.first(), FileListColumnFileName))
+        : u"确实要把这 %1 项放入回收站吗？"_s.arg(rows.size());
+    if (Platform::messageBox(this, question, u"删除文件"_s, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    finishFileOperation(rows, Platform::moveFilesToTrash(pathsOfRows(*this, rows)), u"所选文件删除完毕。"_s);
+}
+
+void TMainForm::PopupMenuFileListSelectedOpenByExplorerClick()
+{
+    const int row = NextGridFileList->currentRow();
+    if (row >= 0)
+        Platform::showInFileManager(rowFilePathName(row));
+}
+
+void TMainForm::PopupMenuFileListSelectedOpenByCMDClick()
+{
+    const int row = NextGridFileList->currentRow();
+    if (row >= 0)
+        Platform::openTerminal(NextGridFileList->cellText(row, FileListColumnFolder));
 }

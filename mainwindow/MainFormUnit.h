@@ -18,6 +18,7 @@ class QTimer;
 class QLabel;
 
 namespace Platform {
+struct FileOperationResult;
 class InputBlocker;
 class WindowPlacement;
 } // namespace Platform
@@ -127,6 +128,11 @@ public slots:
     void PopupMenuFileListSelectedMoveDownClick();
     void PopupMenuFileListSelectedMoveToTopClick();
     void PopupMenuFileListSelectedMoveToBottomClick();
+    void PopupMenuFileListSelectedFileCopyClick();
+    void PopupMenuFileListSelectedFileMoveClick();
+    void PopupMenuFileListSelectedFileDeleteClick();
+    void PopupMenuFileListSelectedOpenByExplorerClick();
+    void PopupMenuFileListSelectedOpenByCMDClick();
     void MMenuFileFileListClearClick();
     void SpeedButtonAutoFitClick();
 
@@ -185,6 +191,9 @@ private:
     void removeRows(const QList<int> &rows);
     void removeLoadedPaths(const QStringList &paths);
     void showFileListPopup(const QPoint &position);
+    void copyOrMoveSelectedFiles(bool move);
+    void finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
+                             const QString &doneText);
     static QString statusPanel0LayoutText();
 
     void SetFunctionMode(int Mode);

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,24 +19,31 @@ class TestListCommands : public QObject
 private slots:
     void initTestCase()
     {
-        // Five CIA files named r0.cia .. r4.cia.
-        for (int i = 0; i < 5; ++i) {
-            CiaFixture::Cia cia;
-            cia.ticketTitleId = cia.tmdTitleId = 0x0004000000100000ULL + (quint64(i) << 8);
-            QVERIFY(cia.write(QDir(m_files.path()).filePath(u"r%1.cia"_s.arg(i))));
-        }
+        // The trash goes to a folder of the test's own, never the user's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_trashHome.path()));
     }
 
     void init()
     {
+        // Five CIA files named r0.cia .. r4.cia, new for every test since
+        // some tests move them away.
+        m_filesDir = std::make_unique<QTemporaryDir>();
+        for (int i = 0; i < 5; ++i) {
+            CiaFixture::Cia cia;
+            cia.ticketTitleId = cia.tmdTitleId = 0x0004000000100000ULL + (quint64(i) << 8);
+            QVERIFY(cia.write(QDir(m_filesDir->path()).filePath(u"r%1.cia"_s.arg(i))));
+        }
         m_answer = QMessageBox::Yes;
         m_asked = 0;
-        Platform::setMessageHook([this](const Platform::MessageRequest &) {
+        m_lastText.clear();
+        m_dialogAnswer = m_filesDir->path();
+        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
             ++m_asked;
+            m_lastText = request.text;
             return m_answer;
         });
         Platform::setFileDialogHook([this](const Platform::FileDialogRequest &) {
-            return QStringList{m_files.path()};
+            return m_dialogAnswer.isEmpty() ? QStringList() : QStringList{m_dialogAnswer};
         });
         m_form = std::make_unique<TMainForm>(m_settings.filePath(u"s.ini"_s));
         m_form->setProgramFolder(m_settings.path());
@@ -167,6 +175,46 @@ private slots:
         QCOMPARE(m_asked, asked);
     }
 
+    void copyMoveAndRecycleTheSelectedFiles()
+    {
+        QTemporaryDir target;
+        m_dialogAnswer = target.path();
+        grid()->setSelectedRows({0, 1});
+        m_form->PopupMenuFileListSelectedFileCopyClick();
+        QCOMPARE(m_lastText, u"所选文件复制完毕。"_s);
+        QVERIFY(QFile::exists(QDir(target.path()).filePath(u"r0.cia"_s)));
+        QCOMPARE(grid()->rowCount(), 5);
+        QCOMPARE(m_form->RzRegIniFile.readString(u"Config"_s, u"SelectFolderDialogShellInitFolderName"_s),
+                 target.path());
+
+        // The same names again: moved under numbered names, never over the copies.
+        grid()->setSelectedRows({0, 1});
+        m_form->PopupMenuFileListSelectedFileMoveClick();
+        QCOMPARE(m_lastText, u"所选文件移动完毕。"_s);
+        QCOMPARE(grid()->rowCount(), 3);
+        QCOMPARE(m_form->AllFilePathNameList.size(), 3);
+        QVERIFY(QFile::exists(QDir(target.path()).filePath(u"r0 (2).cia"_s)));
+        QVERIFY(QFile::exists(QDir(target.path()).filePath(u"r0.cia"_s)));
+
+        // A cancelled question leaves everything; Yes takes the file to the trash.
+        grid()->setSelectedRows({0});
+        const QString first = m_form->rowFilePathName(0);
+        m_answer = QMessageBox::No;
+        m_form->PopupMenuFileListSelectedFileDeleteClick();
+        QVERIFY(QFile::exists(first));
+        m_answer = QMessageBox::Yes;
+        m_form->PopupMenuFileListSelectedFileDeleteClick();
+        QVERIFY(!QFile::exists(first));
+        QCOMPARE(m_lastText, u"所选文件删除完毕。"_s);
+        QCOMPARE(grid()->rowCount(), 2);
+
+        // Nothing selected: the copy says so and asks for no folder.
+        grid()->setSelectedRows({});
+        m_dialogAnswer.clear();
+        m_form->PopupMenuFileListSelectedFileCopyClick();
+        QCOMPARE(m_lastText, u"请先在文件列表中选择要复制的文件项。"_s);
+    }
+
     void popupEnablesBySelection()
     {
         grid()->setSelectedRows({});
@@ -194,7 +242,10 @@ private:
         return order;
     }
 
-    QTemporaryDir m_files;
+    std::unique_ptr<QTemporaryDir> m_filesDir;
+    QTemporaryDir m_trashHome;
+    QString m_dialogAnswer;
+    QString m_lastText;
     QTemporaryDir m_settings;
     std::unique_ptr<TMainForm> m_form;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
