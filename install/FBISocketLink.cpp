@@ -7,7 +7,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,8 +20,8 @@ namespace {
 
 // Short enough that the window stays responsive while a wait lasts.
 constexpr int WaitSliceMs = 50;
-// What a graceful close reads and throws away at most, so that bytes the
-// peer sent unasked do not turn the close into a reset.
+// What a graceful close reads and throws away at most while it waits for
+// the peer to take the last bytes.
 constexpr int DrainLimitBytes = 1 << 20;
 
 using Clock = std::chrono::steady_clock;
@@ -82,6 +84,7 @@ FBISocketLink::FBISocketLink() = default;
 
 FBISocketLink::~FBISocketLink()
 {
+    m_pump = nullptr; // whoever set it may be half destroyed already
     CloseFBISocket();
 }
 
@@ -273,17 +276,39 @@ void FBISocketLink::CloseFBISocket()
     if (m_fd < 0)
         return;
     const int fd = m_fd;
-    m_fd = -1;
-    // The kernel sends what is queued and then the FIN, but unread bytes at
-    // close would make it reset the connection instead: read them first.
+    const quint64 abortCount = m_abortCount;
+    // Bytes arriving after close() make the kernel reset the connection and
+    // drop whatever it has not yet delivered. So only the sending side is
+    // shut here, and the socket stays open, reading and discarding, until
+    // the peer has acknowledged every byte and the FIN, or has closed.
     ::shutdown(fd, SHUT_WR);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_closeTimeoutMs);
     char sink[4096];
-    for (int drained = 0; drained < DrainLimitBytes;) {
-        const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-        if (n <= 0)
+    int drained = 0;
+    for (;;) {
+        bool peerClosed = false;
+        while (drained < DrainLimitBytes) {
+            const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n <= 0) {
+                peerClosed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                break;
+            }
+            drained += int(n);
+        }
+        int unacknowledged = 0;
+        if (peerClosed || ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0
+            || drained >= DrainLimitBytes)
             break;
-        drained += int(n);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (m_closeTimeoutMs > 0 && left <= 0)
+            break;
+        pollfd entry{fd, POLLIN, 0};
+        ::poll(&entry, 1, m_closeTimeoutMs > 0 ? int(std::min<qint64>(WaitSliceMs, left)) : WaitSliceMs);
+        pump();
+        if (m_abortCount != abortCount || m_fd != fd)
+            return; // Abort has reset and closed it meanwhile
     }
+    m_fd = -1;
     ::close(fd);
 }
 

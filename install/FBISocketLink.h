@@ -48,6 +48,7 @@ public:
     };
 
     static constexpr int DefaultConnectTimeoutMs = 10000;
+    static constexpr int DefaultCloseTimeoutMs = 10000;
 
     FBISocketLink();
     ~FBISocketLink(); // closes an open connection gracefully
@@ -66,6 +67,8 @@ public:
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setSendTimeout(int ms) { m_sendTimeoutMs = ms; }
     void setReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
+    // How long a close waits for the peer to acknowledge the last bytes.
+    void setCloseTimeout(int ms) { m_closeTimeoutMs = ms; }
 
     // Logs "正在进行连接FBI客户端的准备工作...", then connects. An open
     // connection is closed first. On failure no socket stays open.
@@ -78,8 +81,10 @@ public:
     // failure or when no connection is open.
     int RecvData(char *data, int len);
 
-    // Graceful close: every byte already sent still reaches the peer. Safe to
-    // call again or without a connection.
+    // Graceful close: returns once the peer has acknowledged every byte sent
+    // (or closed, or the close time-out passed), pumping events meanwhile,
+    // so nothing sent is lost to a reset. Safe to call again or without a
+    // connection.
     void CloseFBISocket();
     // Ends the connection at once with a reset, dropping unsent data. A wait
     // in progress on this link fails with Failure::Aborted.
@@ -103,6 +108,7 @@ private:
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_sendTimeoutMs = 0;
     int m_receiveTimeoutMs = 0;
+    int m_closeTimeoutMs = DefaultCloseTimeoutMs;
     Failure m_failure = Failure::None;
     int m_errorCode = 0;
     EventPump m_pump;
