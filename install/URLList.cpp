@@ -29,7 +29,10 @@ QString percentEncode(const QString &text, bool keepPathCharacters)
         qsizetype length = 1;
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             length = 2;
-        const QByteArray utf8 = text.mid(i, length).toUtf8();
+        // A lone surrogate becomes U+FFFD, as the system's converter makes it;
+        // Qt would give "?", which a real "?" would then collide with.
+        const QByteArray utf8 = length == 1 && QChar::isSurrogate(unit) ? QByteArray("\xEF\xBF\xBD")
+                                                                        : text.mid(i, length).toUtf8();
         i += length - 1;
         for (const char byte : utf8) {
             const auto b = static_cast<unsigned char>(byte);
