@@ -125,6 +125,24 @@ FBISocketLink::WaitResult FBISocketLink::waitFor(short events, int timeoutMs)
     }
 }
 
+bool FBISocketLink::waitReady(short events, int timeoutMs)
+{
+    switch (waitFor(events, timeoutMs)) {
+    case WaitResult::Ready:
+        return true;
+    case WaitResult::TimedOut:
+        fail(Failure::TimedOut, ETIMEDOUT);
+        return false;
+    case WaitResult::Aborted:
+        fail(Failure::Aborted, ECANCELED);
+        return false;
+    case WaitResult::Error:
+        fail(Failure::Connect, errno);
+        return false;
+    }
+    return false;
+}
+
 bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port)
 {
     CloseFBISocket();
@@ -210,19 +228,8 @@ int FBISocketLink::SendData(const char *data, int len)
         return 0;
     int sent = 0;
     while (sent < len) {
-        switch (waitFor(POLLOUT, m_sendTimeoutMs)) {
-        case WaitResult::Ready:
-            break;
-        case WaitResult::TimedOut:
-            fail(Failure::TimedOut, ETIMEDOUT);
+        if (!waitReady(POLLOUT, m_sendTimeoutMs))
             return -1;
-        case WaitResult::Aborted:
-            fail(Failure::Aborted, ECANCELED);
-            return -1;
-        case WaitResult::Error:
-            fail(Failure::Connect, errno);
-            return -1;
-        }
         const ssize_t n = ::send(m_fd, data + sent, size_t(len - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
@@ -244,19 +251,8 @@ int FBISocketLink::RecvData(char *data, int len)
     if (len <= 0)
         return 0;
     for (;;) {
-        switch (waitFor(POLLIN, m_receiveTimeoutMs)) {
-        case WaitResult::Ready:
-            break;
-        case WaitResult::TimedOut:
-            fail(Failure::TimedOut, ETIMEDOUT);
+        if (!waitReady(POLLIN, m_receiveTimeoutMs))
             return -1;
-        case WaitResult::Aborted:
-            fail(Failure::Aborted, ECANCELED);
-            return -1;
-        case WaitResult::Error:
-            fail(Failure::Connect, errno);
-            return -1;
-        }
         const ssize_t n = ::recv(m_fd, data, size_t(len), MSG_DONTWAIT);
         if (n > 0)
             return int(n);

@@ -100,6 +100,8 @@ public:
 private:
     enum class WaitResult { Ready, TimedOut, Aborted, Error };
     WaitResult waitFor(short events, int timeoutMs);
+    // waitFor() with every outcome but Ready recorded as the failure.
+    bool waitReady(short events, int timeoutMs);
     void fail(Failure failure, int errorCode);
     void pump();
 

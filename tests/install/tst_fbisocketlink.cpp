@@ -9,6 +9,7 @@
 
 #include "install/FBISocketLink.h"
 #include "install/FakeFBI.h"
+#include "install/LogTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Install::FBISocketLink;
@@ -92,7 +93,7 @@ private slots:
         link.setMessageSink([&](const QString &text) { messages.append(text); });
         QVERIFY(!link.ConnectFBI(ip, FakeFBI::closedPort()));
         QCOMPARE(int(link.lastFailure()), failure);
-        QCOMPARE(log, QStringList{u"正在进行连接FBI客户端的准备工作..."_s});
+        QCOMPARE(log, QStringList{LogTexts::Connecting});
         QVERIFY(messages.isEmpty()); // only a failed socket creation shows a box
         QVERIFY(!link.isOpen());
         char byte = 0;

@@ -8,24 +8,15 @@
 
 #include "install/FBITransfer.h"
 #include "install/FakeFBI.h"
+#include "install/LogTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Install;
+using namespace LogTexts;
 
 namespace {
 
 const QByteArray Loopback = "127.0.0.1"_ba;
-const QString Connecting = u"正在进行连接FBI客户端的准备工作..."_s;
-const QString Connected = u"连接成功，准备传输数据..."_s;
-const QString ConnectFailed = u"连接失败，请重新尝试！"_s;
-const QString Waiting = u"等待FBI客户端确认接收数据..."_s;
-const QString FbiStopped = u"FBI客户端终止接收 或 网络连接中断"_s;
-const QString ChunkFailed =
-    u"当前文件未能发送成功！（FBI客户端终止接收？网络连接中断？内存卡空间不足？已经安装了此程序？）"_s;
-const QString FileDoneNext = u"当前文件发送完毕！下一个文件传输马上开始，请稍候..."_s;
-const QString FileDone = u"当前文件发送完毕！"_s;
-const QString AllDone = u"所有文件发送完毕！"_s;
-const QString Aborted = u"用户在电脑端选择终止传输，连接已断开"_s;
 
 QByteArray pattern(qint64 size, int seed)
 {

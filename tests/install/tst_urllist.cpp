@@ -1,19 +1,17 @@
 #include <QTest>
 
 #include "install/FakeFBI.h"
+#include "install/LogTexts.h"
 #include "install/URLList.h"
 #include "platform/SystemCodePage.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Install;
+using namespace LogTexts;
 
 namespace {
 
 const QByteArray Loopback = "127.0.0.1"_ba;
-const QString Connecting = u"正在进行连接FBI客户端的准备工作..."_s;
-const QString Connected = u"连接成功，准备传输数据..."_s;
-const QString ConnectFailed = u"连接失败，请重新尝试！"_s;
-const QString TooLong = u"链接数据量超过了FBI软件规定范围！"_s;
 
 } // namespace
 
@@ -106,8 +104,8 @@ private slots:
     {
         QTest::addColumn<bool>("typed");
         QTest::addColumn<QString>("sentLine");
-        QTest::newRow("file list") << false << u"等待FBI客户端确认接收数据..."_s;
-        QTest::newRow("typed list") << true << u"URL链接发送成功"_s;
+        QTest::newRow("file list") << false << Waiting;
+        QTest::newRow("typed list") << true << URLSent;
     }
 
     void push()
