@@ -121,9 +121,9 @@ void FBITransfer::cancel()
 
 QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringList &paths)
 {
-    QList<bool> sent(paths.size(), false);
     if (m_running || paths.isEmpty())
-        return sent;
+        return {};
+    QList<bool> sent(paths.size(), false);
     m_running = true;
     m_stop = false;
     m_texts = FBITransferTexts();

@@ -108,7 +108,8 @@ public:
 
     // Pushes the files in order. Returns, per entry, whether it went whole.
     // The connection is closed on every way out. A call while a run is under
-    // way, or with no files, does nothing and returns all false.
+    // way (an activation from inside the event pump), or with no files, does
+    // nothing and returns an empty list.
     QList<bool> run(const FBITransferSettings &settings, const QStringList &paths);
     bool isRunning() const { return m_running; }
 

@@ -329,6 +329,30 @@ private slots:
         QCOMPARE(recorder.failed, QList<int>{0});
     }
 
+    // An activation arriving through the event pump must not start a
+    // second run inside the first; no files start none at all.
+    void noNestedOrEmptyRun()
+    {
+        const QString path = writeFile(u"n1.cia"_s, pattern(3000, 12));
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1};
+        peer.start(std::ref(fbi));
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QList<bool> nested{true};
+        recorder.onChunk = [&](const FBITransferProgress &) {
+            QVERIFY(transfer.isRunning());
+            nested = transfer.run(settings(FBIWireFormat::B, peer.port()), {path});
+        };
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port()), {path}), QList<bool>{true});
+        peer.finish();
+        QVERIFY(nested.isEmpty());
+        QCOMPARE(fbi.count, quint64(1));
+        QVERIFY(!transfer.isRunning());
+        QVERIFY(transfer.run(settings(FBIWireFormat::B, peer.port()), {}).isEmpty());
+    }
+
     void connectionRefused_data()
     {
         QTest::addColumn<int>("format");
