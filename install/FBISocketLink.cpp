@@ -1,0 +1,336 @@
+#include "install/FBISocketLink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Install {
+namespace {
+
+// Short enough that the window stays responsive while a wait lasts.
+constexpr int WaitSliceMs = 50;
+// What a graceful close reads and throws away at most while it waits for
+// the peer to take the last bytes.
+constexpr int DrainLimitBytes = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+QChar timeSeparator(const QLocale &locale)
+{
+    bool quoted = false;
+    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !c.isLetter() && !c.isSpace())
+            return c;
+    }
+    return u':';
+}
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+bool setNonBlocking(int fd, bool on)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return false;
+    return ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) == 0;
+}
+
+} // namespace
+
+QString fbiClockText(const QTime &time, const QLocale &locale)
+{
+    const QChar sep = timeSeparator(locale);
+    return twoDigits(time.hour()) + sep + twoDigits(time.minute()) + sep + twoDigits(time.second());
+}
+
+QString fbiLogLine(const QString &text, const QTime &time, const QLocale &locale)
+{
+    return u'[' + fbiClockText(time, locale) + u"] "_s + text;
+}
+
+quint64 HostToNet64(quint64 value)
+{
+    quint64 result = 0;
+    auto *bytes = reinterpret_cast<unsigned char *>(&result);
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (56 - 8 * i));
+    return result;
+}
+
+QString socketCreationFailedMessage(int errorCode)
+{
+    return u"套接字建立失败;ErrorCode:%1"_s.arg(errorCode);
+}
+
+FBISocketLink::FBISocketLink() = default;
+
+FBISocketLink::~FBISocketLink()
+{
+    m_pump = nullptr; // whoever set it may be half destroyed already
+    CloseFBISocket();
+}
+
+void FBISocketLink::pump()
+{
+    if (m_pump)
+        m_pump();
+}
+
+void FBISocketLink::fail(Failure failure, int errorCode)
+{
+    m_failure = failure;
+    m_errorCode = errorCode;
+}
+
+FBISocketLink::WaitResult FBISocketLink::waitFor(short events, int timeoutMs)
+{
+    const int fd = m_fd;
+    const quint64 abortCount = m_abortCount;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int slice = WaitSliceMs;
+        if (timeoutMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return WaitResult::TimedOut;
+            slice = int(std::min<qint64>(slice, left));
+        }
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, slice);
+        if (ready > 0)
+            return WaitResult::Ready; // errors and hang-ups show in the call that follows
+        if (ready < 0 && errno != EINTR)
+            return WaitResult::Error;
+        pump();
+        if (m_abortCount != abortCount || m_fd != fd)
+            return WaitResult::Aborted;
+    }
+}
+
+bool FBISocketLink::waitReady(short events, int timeoutMs)
+{
+    switch (waitFor(events, timeoutMs)) {
+    case WaitResult::Ready:
+        return true;
+    case WaitResult::TimedOut:
+        fail(Failure::TimedOut, ETIMEDOUT);
+        return false;
+    case WaitResult::Aborted:
+        fail(Failure::Aborted, ECANCELED);
+        return false;
+    case WaitResult::Error:
+        fail(Failure::Connect, errno);
+        return false;
+    }
+    return false;
+}
+
+bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port)
+{
+    CloseFBISocket();
+    m_failure = Failure::None;
+    m_errorCode = 0;
+    if (m_log)
+        m_log(u"正在进行连接FBI客户端的准备工作..."_s);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) {
+        const int code = errno;
+        fail(Failure::SocketCreation, code);
+        if (m_message)
+            m_message(socketCreationFailedMessage(code));
+        return false;
+    }
+    m_fd = fd;
+    const quint64 abortCount = m_abortCount;
+    pump();
+    if (m_abortCount != abortCount || m_fd != fd) {
+        fail(Failure::Aborted, ECANCELED);
+        return false;
+    }
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    // Strict dotted quad: a text of three numbers is not an address here.
+    if (::inet_pton(AF_INET, ip.constData(), &address.sin_addr) != 1) {
+        fail(Failure::Address, EINVAL);
+        CloseFBISocket();
+        return false;
+    }
+
+    // Non-blocking only for the connect, so that it can be bounded and aborted.
+    if (!setNonBlocking(fd, true)) {
+        fail(Failure::Connect, errno);
+        CloseFBISocket();
+        return false;
+    }
+    int code = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        code = errno;
+        if (code == EINPROGRESS || code == EINTR) {
+            switch (waitFor(POLLOUT, m_connectTimeoutMs)) {
+            case WaitResult::Ready: {
+                socklen_t length = sizeof code;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0)
+                    code = errno;
+                break;
+            }
+            case WaitResult::TimedOut:
+                fail(Failure::TimedOut, ETIMEDOUT);
+                CloseFBISocket();
+                return false;
+            case WaitResult::Aborted:
+                fail(Failure::Aborted, ECANCELED);
+                return false;
+            case WaitResult::Error:
+                code = errno;
+                break;
+            }
+        }
+    }
+    if (code != 0 || !setNonBlocking(fd, false)) {
+        fail(Failure::Connect, code != 0 ? code : errno);
+        CloseFBISocket();
+        return false;
+    }
+    // The zero send and receive buffers and the zero linger of the Windows
+    // original are left out: here they would throttle the transfer and drop
+    // the tail of every file at close.
+    return true;
+}
+
+int FBISocketLink::SendData(const char *data, int len)
+{
+    if (m_fd < 0) {
+        fail(Failure::NotConnected, EBADF);
+        return -1;
+    }
+    if (len <= 0)
+        return 0;
+    int sent = 0;
+    while (sent < len) {
+        if (!waitReady(POLLOUT, m_sendTimeoutMs))
+            return -1;
+        const ssize_t n = ::send(m_fd, data + sent, size_t(len - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            fail(errno == EPIPE || errno == ECONNRESET ? Failure::Closed : Failure::Connect, errno);
+            return -1;
+        }
+        sent += int(n);
+    }
+    return sent;
+}
+
+int FBISocketLink::RecvData(char *data, int len)
+{
+    if (m_fd < 0) {
+        fail(Failure::NotConnected, EBADF);
+        return -1;
+    }
+    if (len <= 0)
+        return 0;
+    for (;;) {
+        if (!waitReady(POLLIN, m_receiveTimeoutMs))
+            return -1;
+        const ssize_t n = ::recv(m_fd, data, size_t(len), MSG_DONTWAIT);
+        if (n > 0)
+            return int(n);
+        if (n == 0) {
+            fail(Failure::Closed, 0);
+            return 0;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            continue;
+        fail(Failure::Connect, errno);
+        return -1;
+    }
+}
+
+void FBISocketLink::CloseFBISocket()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    const quint64 abortCount = m_abortCount;
+    // Bytes arriving after close() make the kernel reset the connection and
+    // drop whatever it has not yet delivered. So only the sending side is
+    // shut here, and the socket stays open, reading and discarding, until
+    // the peer has acknowledged every byte and the FIN, or has closed.
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_closeTimeoutMs);
+    char sink[4096];
+    int drained = 0;
+    for (;;) {
+        bool peerClosed = false;
+        while (drained < DrainLimitBytes) {
+            const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n <= 0) {
+                peerClosed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                break;
+            }
+            drained += int(n);
+        }
+        int unacknowledged = 0;
+        if (peerClosed || ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0
+            || drained >= DrainLimitBytes)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (m_closeTimeoutMs > 0 && left <= 0)
+            break;
+        pollfd entry{fd, POLLIN, 0};
+        ::poll(&entry, 1, m_closeTimeoutMs > 0 ? int(std::min<qint64>(WaitSliceMs, left)) : WaitSliceMs);
+        pump();
+        if (m_abortCount != abortCount || m_fd != fd)
+            return; // Abort has reset and closed it meanwhile
+    }
+    m_fd = -1;
+    ::close(fd);
+}
+
+void FBISocketLink::abort()
+{
+    ++m_abortCount;
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+}
+
+void FBISocketLink::pause(int ms)
+{
+    const quint64 abortCount = m_abortCount;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || m_abortCount != abortCount)
+            return;
+        ::poll(nullptr, 0, int(std::min<qint64>(WaitSliceMs, left)));
+        pump();
+    }
+}
+
+} // namespace Install

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+// The TCP link every install window keeps to FBI on the 3DS, and the line
+// format of the windows' transfer logs.
+//
+// A link is used on one thread, the window thread. Its waits (connect,
+// send, receive, the pause before a close) poll in short slices and run the
+// event pump between them, so the window still repaints and its buttons
+// work; a button handler that calls abort() ends the wait at once.
+namespace Install {
+
+// "[" + the time as hh:mm:ss (24-hour, the locale's time separator) + "] " + text.
+QString fbiLogLine(const QString &text, const QTime &time = QTime::currentTime(),
+                   const QLocale &locale = QLocale::system());
+
+// The time of day as "hh:mm:ss", 24-hour clock, with the locale's time
+// separator in place of each colon.
+QString fbiClockText(const QTime &time, const QLocale &locale = QLocale::system());
+
+// The value whose bytes in memory are its big-endian form.
+quint64 HostToNet64(quint64 value);
+
+// "套接字建立失败;ErrorCode:<code>", shown when no socket can be created.
+QString socketCreationFailedMessage(int errorCode);
+
+class FBISocketLink final
+{
+public:
+    using EventPump = std::function<void()>;
+    using TextSink = std::function<void(const QString &)>;
+
+    enum class Failure {
+        None,
+        SocketCreation, // socket() failed; the message sink has been told
+        Address,        // the address text is not a dotted IPv4 address
+        Connect,        // refused, unreachable, reset
+        TimedOut,
+        Aborted,        // abort() was called during the wait
+        NotConnected,   // no open socket
+        Closed,         // the peer closed the connection
+    };
+
+    static constexpr int DefaultConnectTimeoutMs = 10000;
+    static constexpr int DefaultCloseTimeoutMs = 10000;
+
+    FBISocketLink();
+    ~FBISocketLink(); // closes an open connection gracefully
+    FBISocketLink(const FBISocketLink &) = delete;
+    FBISocketLink &operator=(const FBISocketLink &) = delete;
+
+    // Run between the slices of every wait and once just before a connect.
+    void setEventPump(EventPump pump) { m_pump = std::move(pump); }
+    // Receives the link's own log texts (without time stamp).
+    void setLogSink(TextSink sink) { m_log = std::move(sink); }
+    const TextSink &logSink() const { return m_log; }
+    // Receives the text of a plain message box (failed socket creation).
+    void setMessageSink(TextSink sink) { m_message = std::move(sink); }
+
+    // 0 means no bound: the wait lasts until the system gives up or abort().
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setSendTimeout(int ms) { m_sendTimeoutMs = ms; }
+    void setReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
+    // How long a close waits for the peer to acknowledge the last bytes.
+    void setCloseTimeout(int ms) { m_closeTimeoutMs = ms; }
+
+    // Logs "正在进行连接FBI客户端的准备工作...", then connects. An open
+    // connection is closed first. On failure no socket stays open.
+    bool ConnectFBI(const QByteArray &ip, quint16 port);
+
+    // Sends all len bytes. Returns len, 0 for len 0, -1 on failure (what part
+    // of the bytes went is then unknown to the caller, as with a reset).
+    int SendData(const char *data, int len);
+    // Receives up to len bytes: the count, 0 when the peer closed, -1 on
+    // failure or when no connection is open.
+    int RecvData(char *data, int len);
+
+    // Graceful close: returns once the peer has acknowledged every byte sent
+    // (or closed, or the close time-out passed), pumping events meanwhile,
+    // so nothing sent is lost to a reset. Safe to call again or without a
+    // connection.
+    void CloseFBISocket();
+    // Ends the connection at once with a reset, dropping unsent data. A wait
+    // in progress on this link fails with Failure::Aborted.
+    void abort();
+
+    // Waits ms milliseconds, pumping events; ends early on abort().
+    void pause(int ms);
+
+    bool isOpen() const { return m_fd >= 0; }
+    Failure lastFailure() const { return m_failure; }
+    int lastErrorCode() const { return m_errorCode; } // errno of the last failure
+
+private:
+    enum class WaitResult { Ready, TimedOut, Aborted, Error };
+    WaitResult waitFor(short events, int timeoutMs);
+    // waitFor() with every outcome but Ready recorded as the failure.
+    bool waitReady(short events, int timeoutMs);
+    void fail(Failure failure, int errorCode);
+    void pump();
+
+    int m_fd = -1;
+    quint64 m_abortCount = 0;
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    int m_sendTimeoutMs = 0;
+    int m_receiveTimeoutMs = 0;
+    int m_closeTimeoutMs = DefaultCloseTimeoutMs;
+    Failure m_failure = Failure::None;
+    int m_errorCode = 0;
+    EventPump m_pump;
+    TextSink m_log;
+    TextSink m_message;
+};
+
+} // namespace Install

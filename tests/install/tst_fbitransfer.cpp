@@ -1,0 +1,447 @@
+#include <QTest>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+#include "install/FBITransfer.h"
+#include "install/FakeFBI.h"
+#include "install/LogTexts.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Install;
+using namespace LogTexts;
+
+namespace {
+
+const QByteArray Loopback = "127.0.0.1"_ba;
+
+QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed * 17 + i / 509) & 0xFF);
+    return bytes;
+}
+
+class Recorder final : public FBITransferObserver
+{
+public:
+    QStringList logs;
+    bool retry = false;
+    bool abort = true; // both start disabled; a run must say so
+    QList<int> opened;
+    QList<int> sent;
+    QList<int> failed;
+    QList<FBITransferProgress> chunks;
+    std::function<void(const FBITransferProgress &)> onChunk;
+
+    void log(const QString &text) override { logs.append(text); }
+    void setRetryEnabled(bool enabled) override { retry = enabled; }
+    void setAbortEnabled(bool enabled) override { abort = enabled; }
+    void fileOpened(int index, const QString &, quint64) override { opened.append(index); }
+    void chunkSent(const FBITransferProgress &progress) override
+    {
+        chunks.append(progress);
+        if (onChunk)
+            onChunk(progress);
+    }
+    void fileSent(int index) override { sent.append(index); }
+    void fileFailed(int index) override { failed.append(index); }
+
+    int chunksOf(int index) const
+    {
+        return int(std::count_if(chunks.cbegin(), chunks.cend(),
+                                 [index](const FBITransferProgress &p) { return p.index == index; }));
+    }
+};
+
+// FBI 2.0.0 - 2.4.2 as the wire format describes it. `answers` holds the
+// ready byte for each file; -1 closes the connection instead of answering.
+// `cutAfter` >= 0 closes the connection after that many data bytes of the
+// last answered file.
+struct FormatBPeer
+{
+    QList<int> answers;
+    qint64 cutAfter = -1;
+    quint64 count = 0;
+    QList<QByteArray> files;
+    bool endedCleanly = false;
+
+    void operator()(FakeFBI &fbi)
+    {
+        const int fd = fbi.accept();
+        bool ok = false;
+        count = fbi.readBigEndian(fd, 4, &ok);
+        if (!ok)
+            fbi.fail(u"no file count"_s);
+        for (int i = 0; i < answers.size(); ++i) {
+            if (answers.at(i) < 0) {
+                FakeFBI::closeFd(fd);
+                endedCleanly = true;
+                files.append(QByteArray());
+                return;
+            }
+            fbi.sendBytes(fd, QByteArray(1, char(answers.at(i))));
+            if (answers.at(i) == 0)
+                break;
+            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
+            if (!ok) {
+                fbi.fail(u"no size header"_s);
+                break;
+            }
+            const bool cut = cutAfter >= 0 && i == answers.size() - 1;
+            files.append(fbi.readExactly(fd, cut ? cutAfter : qint64(size)));
+            if (cut)
+                break;
+        }
+        if (cutAfter < 0)
+            files.append(fbi.readToEnd(fd, &endedCleanly)); // nothing may follow
+        FakeFBI::closeFd(fd);
+    }
+};
+
+} // namespace
+
+class TestFBITransfer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the test file");
+        return path;
+    }
+
+    static FBITransferSettings settings(FBIWireFormat format, quint16 port, quint16 bufKB = 1)
+    {
+        FBITransferSettings s;
+        s.ip = Loopback;
+        s.port = port;
+        s.bufKB = bufKB;
+        s.format = format;
+        return s;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        const QLocale c = QLocale::c();
+        QTest::newRow("speed") << speedText(3.27, c) << u"3.27 MB/s"_s;
+        QTest::newRow("speed below one") << speedText(0.5, c) << u"0.50 MB/s"_s;
+        QTest::newRow("speed not grouped") << speedText(1234.5, c) << u"1234.50 MB/s"_s;
+        QTest::newRow("speed, German") << speedText(3.27, QLocale(u"de_DE"_s)) << u"3,27 MB/s"_s;
+        QTest::newRow("days drop out") << timeLeftText(90000, c) << u"01:00:00"_s;
+        QTest::newRow("seconds cut") << timeLeftText(3661.9, c) << u"01:01:01"_s;
+        QTest::newRow("unknown") << timeLeftText(secondsLeft(100, 0.0), c) << u"00:00:00"_s;
+        QTest::newRow("infinite") << timeLeftText(std::numeric_limits<double>::infinity(), c) << u"00:00:00"_s;
+        QTest::newRow("nan") << timeLeftText(std::nan(""), c) << u"00:00:00"_s;
+        QTest::newRow("one MiB at one MiB/s") << timeLeftText(secondsLeft(1048576 * 75, 1.0), c) << u"00:01:15"_s;
+    }
+
+    void texts()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    // Three connections, each with the size header, the bytes and a clean
+    // end; a file of exactly two chunks is sent in two, an empty one in none.
+    void formatA()
+    {
+        const QList<QByteArray> contents{pattern(3000, 1), pattern(2048, 2), QByteArray()};
+        const QStringList paths{writeFile(u"a1.cia"_s, contents[0]), writeFile(u"a2.cia"_s, contents[1]),
+                                writeFile(u"a3.cia"_s, contents[2])};
+        FakeFBI peer;
+        QList<QByteArray> received;
+        QList<quint64> headers;
+        QList<bool> clean;
+        peer.start([&](FakeFBI &fbi) {
+            for (int i = 0; i < 3; ++i) {
+                const int fd = fbi.accept();
+                bool ok = false;
+                headers.append(fbi.readBigEndian(fd, 8, &ok));
+                bool ended = false;
+                received.append(fbi.readToEnd(fd, &ended));
+                clean.append(ended);
+                FakeFBI::closeFd(fd);
+            }
+        });
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        const QList<bool> sent = transfer.run(settings(FBIWireFormat::A, peer.port()), paths);
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
+
+        QCOMPARE(sent, (QList<bool>{true, true, true}));
+        QCOMPARE(headers, (QList<quint64>{3000, 2048, 0}));
+        QCOMPARE(received, contents);
+        QCOMPARE(clean, (QList<bool>{true, true, true}));
+        QCOMPARE(recorder.sent, (QList<int>{0, 1, 2}));
+        QCOMPARE(recorder.chunksOf(0), 3);
+        QCOMPARE(recorder.chunksOf(1), 2);
+        QCOMPARE(recorder.chunksOf(2), 0);
+        QCOMPARE(recorder.chunks.last().totalSent, quint64(5048));
+        QCOMPARE(recorder.chunks.last().totalPercent, 100);
+        QCOMPARE(recorder.logs,
+                 (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, Connected, Waiting,
+                              FileDoneNext, Connecting, Connected, Waiting, FileDone, AllDone}));
+        QVERIFY(!recorder.retry);
+        QVERIFY(!recorder.abort);
+    }
+
+    void formatBAnswers_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<bool>>("sent");
+        QTest::addColumn<QStringList>("logTail");
+        QTest::newRow("both files") << QList<int>{1, 0xFF} << QList<bool>{true, true}
+                                    << QStringList{FileDone, AllDone};
+        QTest::newRow("zero first") << QList<int>{0} << QList<bool>{false, false}
+                                    << QStringList{Connecting, Connected, Waiting, FbiStopped};
+        QTest::newRow("closes first") << QList<int>{-1} << QList<bool>{false, false}
+                                      << QStringList{Connecting, Connected, Waiting, FbiStopped};
+        QTest::newRow("zero second") << QList<int>{1, 0} << QList<bool>{true, false}
+                                     << QStringList{FileDoneNext, FbiStopped};
+        QTest::newRow("closes second") << QList<int>{1, -1} << QList<bool>{true, false}
+                                       << QStringList{FileDoneNext, FbiStopped};
+    }
+
+    void formatBAnswers()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<bool>, sent);
+        QFETCH(QStringList, logTail);
+        const QList<QByteArray> contents{pattern(1500, 3), pattern(700, 4)};
+        const QStringList paths{writeFile(u"b1.cia"_s, contents[0]), writeFile(u"b2.cia"_s, contents[1])};
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = answers;
+        peer.start(std::ref(fbi));
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port()), paths), sent);
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
+
+        QCOMPARE(fbi.count, quint64(2));
+        QVERIFY(fbi.endedCleanly);
+        for (int i = 0; i < sent.size(); ++i) {
+            if (sent[i])
+                QCOMPARE(fbi.files.at(i), contents.at(i));
+        }
+        QCOMPARE(fbi.files.last(), QByteArray()); // nothing after the last file or the refusal
+        QCOMPARE(recorder.logs.mid(recorder.logs.size() - logTail.size()), logTail);
+        QCOMPARE(recorder.retry, sent.contains(false));
+        QVERIFY(!recorder.abort);
+    }
+
+    // FBI drops the connection in the middle of the second of three files.
+    // The first stays sent; Retry pushes the other two, announced as 2.
+    void peerClosesMidFileThenRetry()
+    {
+        const QStringList paths{writeFile(u"r1.cia"_s, pattern(4000, 5)),
+                                writeFile(u"r2.cia"_s, pattern(16 << 20, 6)),
+                                writeFile(u"r3.cia"_s, pattern(900, 7))};
+        QStringList queue{u"5"_s, u"7"_s, u"9"_s};
+        {
+            FakeFBI peer;
+            FormatBPeer fbi;
+            fbi.answers = {1, 1};
+            fbi.cutAfter = 1000;
+            peer.start(std::ref(fbi));
+            Recorder recorder;
+            FBITransfer transfer(recorder);
+            const QList<bool> sent = transfer.run(settings(FBIWireFormat::B, peer.port(), 64), paths);
+            peer.finish();
+            QCOMPARE(sent, (QList<bool>{true, false, false}));
+            QCOMPARE(recorder.failed, QList<int>{1});
+            QCOMPARE(recorder.opened, (QList<int>{0, 1}));
+            QVERIFY(recorder.logs.contains(ChunkFailed));
+            QVERIFY(recorder.retry);
+            for (int i : recorder.sent)
+                queue[i] = QStringView(SentQueueEntry).toString();
+        }
+        QCOMPARE(unsentQueueEntries(queue), (QStringList{u"7"_s, u"9"_s}));
+        removeSentQueueEntries(queue);
+        QCOMPARE(queue, (QStringList{u"7"_s, u"9"_s}));
+
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1, 1};
+        peer.start(std::ref(fbi));
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port(), 64), paths.mid(1)),
+                 (QList<bool>{true, true}));
+        peer.finish();
+        QCOMPARE(fbi.count, quint64(2));
+        QCOMPARE(fbi.files.at(0).size(), 16 << 20);
+        QVERIFY(recorder.logs.endsWith(AllDone));
+    }
+
+    void abortMidFile()
+    {
+        const QString path = writeFile(u"abort.cia"_s, pattern(16 << 20, 8));
+        FakeFBI peer;
+        bool clean = true;
+        QByteArray received;
+        peer.start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            fbi.sendBytes(fd, "\x01"_ba);
+            received = fbi.readToEnd(fd, &clean);
+            FakeFBI::closeFd(fd);
+        });
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        bool abortWasEnabled = false;
+        recorder.onChunk = [&](const FBITransferProgress &progress) {
+            if (progress.fileSent == 64 * 1024) {
+                abortWasEnabled = recorder.abort;
+                transfer.abort();
+            }
+        };
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port(), 64), {path}), QList<bool>{false});
+        peer.finish();
+        QVERIFY(abortWasEnabled);
+        QVERIFY(!clean); // Abort resets
+        QVERIFY(received.size() < (16 << 20) + 8);
+        const qsizetype at = recorder.logs.indexOf(Aborted);
+        QVERIFY(at > 0);
+        QCOMPARE(recorder.logs.mid(at), (QStringList{Aborted, ChunkFailed}));
+        QVERIFY(recorder.retry);
+        QVERIFY(!recorder.abort);
+        QCOMPARE(recorder.failed, QList<int>{0});
+    }
+
+    // An activation arriving through the event pump must not start a
+    // second run inside the first; no files start none at all.
+    void noNestedOrEmptyRun()
+    {
+        const QString path = writeFile(u"n1.cia"_s, pattern(3000, 12));
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1};
+        peer.start(std::ref(fbi));
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QList<bool> nested{true};
+        recorder.onChunk = [&](const FBITransferProgress &) {
+            QVERIFY(transfer.isRunning());
+            nested = transfer.run(settings(FBIWireFormat::B, peer.port()), {path});
+        };
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port()), {path}), QList<bool>{true});
+        peer.finish();
+        QVERIFY(nested.isEmpty());
+        QCOMPARE(fbi.count, quint64(1));
+        QVERIFY(!transfer.isRunning());
+        QVERIFY(transfer.run(settings(FBIWireFormat::B, peer.port()), {}).isEmpty());
+    }
+
+    void connectionRefused_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("A") << int(FBIWireFormat::A);
+        QTest::newRow("B") << int(FBIWireFormat::B);
+    }
+
+    void connectionRefused()
+    {
+        QFETCH(int, format);
+        const QStringList paths{writeFile(u"c1.cia"_s, pattern(10, 9)), writeFile(u"c2.cia"_s, pattern(10, 9))};
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QCOMPARE(transfer.run(settings(FBIWireFormat(format), FakeFBI::closedPort()), paths),
+                 (QList<bool>{false, false}));
+        QCOMPARE(recorder.logs, (QStringList{Connecting, ConnectFailed}));
+        QVERIFY(recorder.retry);
+        QVERIFY(recorder.opened.isEmpty());
+    }
+
+    // The second file is gone by its turn. Its size counted as 0, so the
+    // bytes sent equal the total, but the run has not sent everything.
+    void vanishedFile()
+    {
+        const QString missing = m_dir.filePath(u"gone.cia"_s);
+        const QStringList paths{writeFile(u"v1.cia"_s, pattern(3000, 10)), missing};
+        FakeFBI peer;
+        QByteArray second;
+        bool secondClean = false;
+        peer.start([&](FakeFBI &fbi) {
+            int fd = fbi.accept();
+            bool clean = false;
+            fbi.readToEnd(fd, &clean);
+            FakeFBI::closeFd(fd);
+            fd = fbi.accept();
+            second = fbi.readToEnd(fd, &secondClean);
+            FakeFBI::closeFd(fd);
+        });
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QCOMPARE(transfer.run(settings(FBIWireFormat::A, peer.port()), paths), (QList<bool>{true, false}));
+        peer.finish();
+        QVERIFY(secondClean);
+        QVERIFY(second.isEmpty());
+        QCOMPARE(recorder.logs.last(), u"打开文件时出现错误 "_s + missing);
+        QVERIFY(!recorder.logs.contains(AllDone));
+        QVERIFY(recorder.retry);
+        QVERIFY(!recorder.abort);
+    }
+
+    void fileChangesWhileSent_data()
+    {
+        QTest::addColumn<qint64>("newSize");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("shrinks") << qint64(100 * 1024) << false;
+        QTest::newRow("emptied") << qint64(0) << false;
+        QTest::newRow("grows") << qint64(2 << 20) << true;
+    }
+
+    void fileChangesWhileSent()
+    {
+        QFETCH(qint64, newSize);
+        QFETCH(bool, sent);
+        const QByteArray original = pattern(1 << 20, 11);
+        const QString path = writeFile(u"changing.cia"_s, original);
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1};
+        peer.start(std::ref(fbi));
+        Recorder recorder;
+        recorder.onChunk = [&](const FBITransferProgress &progress) {
+            if (progress.fileSent == 64 * 1024 && !QFile::resize(path, newSize))
+                qFatal("cannot resize the test file");
+        };
+        FBITransfer transfer(recorder);
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port(), 64), {path}), QList<bool>{sent});
+        peer.finish();
+        QVERIFY(fbi.endedCleanly); // FBI is not left waiting
+        if (sent) {
+            QCOMPARE(fbi.files.at(0), original); // exactly the announced bytes
+            QCOMPARE(fbi.files.at(1), QByteArray());
+        } else {
+            QVERIFY(fbi.files.at(0).size() < original.size());
+            QVERIFY(recorder.logs.contains(u"读取文件时出现错误 "_s + path));
+            QVERIFY(recorder.retry);
+            QCOMPARE(recorder.failed, QList<int>{0});
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFBITransfer)
+#include "tst_fbitransfer.moc"
