@@ -21,9 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// FBI fetches one file at a time; this leaves room for retries and a
-// browser without letting a flood of connections pile up threads.
-constexpr unsigned int kConnectionLimit = 64;
 constexpr unsigned int kListenBacklog = 15;
 // A connection that moves no byte for this long is dropped, so idle
 // connections cannot hold every slot for ever.
@@ -165,7 +162,7 @@ QString HttpFileServer::start(const QString &address, quint16 port)
         flags, port, nullptr, nullptr, &HttpFileServerGlue::onRequest, this,
         MHD_OPTION_SOCK_ADDR, bindAddress,
         MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,
-        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+        MHD_OPTION_CONNECTION_LIMIT, HttpFileServer::MaxConnections,
         MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
         MHD_OPTION_UNESCAPE_CALLBACK, &HttpFileServerGlue::keepEscapes, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &HttpFileServerGlue::onCompleted, nullptr,

@@ -30,6 +30,10 @@ class HttpFileServer final : public QObject
     Q_OBJECT
 
 public:
+    // Connections served at once; FBI fetches one file at a time, and a
+    // flood of connections must not pile up threads.
+    static constexpr unsigned int MaxConnections = 64;
+
     explicit HttpFileServer(QObject *parent = nullptr);
     ~HttpFileServer() override;
 
@@ -43,6 +47,9 @@ public:
     quint16 port() const;
 
     // The queue, in order: full path names and the name part of each.
+    // Requests take entries out of it at any time, so hand the queue over
+    // once, before its URLs go out; later (Retry) only read it, as setting
+    // it from an earlier reading could bring back a file just taken.
     void setQueue(const QStringList &filePathNames);
     QStringList queuedFilePathNames() const;
     QStringList queuedFileNames() const;

@@ -159,6 +159,7 @@ private slots:
     void concurrentRequestsTakeOnce();
     void stopWhileRequestWaitsForWindow();
     void stopDuringDownload();
+    void connectionsAreBounded();
     void startFailures_data();
     void startFailures();
 
@@ -572,6 +573,29 @@ void TestHttpFileServer::stopDuringDownload()
     }
     stopped.set_value();
     QVERIFY(future.get() < size);
+}
+
+void TestHttpFileServer::connectionsAreBounded()
+{
+    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (unsigned int i = 0; i < HttpFileServer::MaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(idle.back()->waitForConnected(30000));
+    }
+
+    // One connection over the bound is closed unanswered and takes nothing.
+    QVERIFY(!request("GET", "/a.cia").gotStatus);
+    QCOMPARE(m_server->queuedFileNames().size(), 1);
+
+    // A freed place serves again.
+    idle.front()->abort();
+    const QDeadlineTimer deadline(60000);
+    Reply reply;
+    while (!reply.gotStatus && !deadline.hasExpired())
+        reply = request("GET", "/a.cia");
+    QCOMPARE(reply.body, QByteArray("bytes"));
 }
 
 void TestHttpFileServer::startFailures_data()
