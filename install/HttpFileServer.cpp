@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -292,7 +293,12 @@ bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
                 if (m_stopping || m_generation != generation)
                     return;
             }
+            // A slot may close the window and delete this server; its
+            // destructor has then released the request already.
+            const QPointer<HttpFileServer> alive(this);
             notify();
+            if (!alive)
+                return;
             QMutexLocker lock(&m_mutex);
             *done = true;
             m_ownerDone.wakeAll();
@@ -320,21 +326,19 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
     }
 
     const QString path = *taken;
+    if (!runOnOwnerThread([this, path] { emit fileRequested(path); }))
+        return MHD_NO;
+
     const QByteArray localPath = QFile::encodeName(path);
     // Like a file-exists test: links are followed, a folder is no file.
     struct stat status {};
-    const bool exists = ::stat(localPath.constData(), &status) == 0 && !S_ISDIR(status.st_mode);
-    if (!runOnOwnerThread([this, path, exists] {
-            emit fileRequested(path);
-            if (exists)
-                emit fileSending(path);
-            else
-                emit fileMissing(path);
-        })) {
-        return MHD_NO;
-    }
-    if (!exists)
+    if (::stat(localPath.constData(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (!runOnOwnerThread([this, path] { emit fileMissing(path); }))
+            return MHD_NO;
         return queueEmptyReply(connection, MHD_HTTP_NOT_FOUND);
+    }
+    if (!runOnOwnerThread([this, path] { emit fileSending(path); }))
+        return MHD_NO;
 
     // Non-blocking open so that a pipe put in the file's place cannot hang
     // the request; the reply needs a blocking descriptor again.

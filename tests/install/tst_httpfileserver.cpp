@@ -159,6 +159,8 @@ private slots:
     void concurrentRequestsTakeOnce();
     void stopWhileRequestWaitsForWindow();
     void stopDuringDownload();
+    void deletedBySlot_data();
+    void deletedBySlot();
     void connectionsAreBounded();
     void startFailures_data();
     void startFailures();
@@ -596,6 +598,39 @@ void TestHttpFileServer::connectionsAreBounded()
     while (!reply.gotStatus && !deadline.hasExpired())
         reply = request("GET", "/a.cia");
     QCOMPARE(reply.body, QByteArray("bytes"));
+}
+
+void TestHttpFileServer::deletedBySlot_data()
+{
+    QTest::addColumn<bool>("nestedEventLoop");
+
+    QTest::newRow("in the slot") << false;
+    QTest::newRow("in an event loop the slot runs") << true;
+}
+
+void TestHttpFileServer::deletedBySlot()
+{
+    QFETCH(bool, nestedEventLoop);
+
+    // The window may close, and free the server, while it shows the file.
+    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    HttpFileServer *server = m_server.release();
+    connect(server, &HttpFileServer::fileRequested, server, [server, nestedEventLoop] {
+        if (nestedEventLoop) {
+            QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::QueuedConnection);
+            QCoreApplication::processEvents();
+        } else {
+            delete server;
+        }
+    });
+    QSignalSpy destroyed(server, &QObject::destroyed);
+
+    const quint16 port = server->port();
+    auto future = std::async(std::launch::async, [port] {
+        return exchange(port, requestText("GET", "/a.cia"));
+    });
+    QVERIFY(!awaitServing(future).gotStatus);
+    QCOMPARE(destroyed.count(), 1);
 }
 
 void TestHttpFileServer::startFailures_data()
