@@ -132,23 +132,12 @@ QString HttpFileServer::start(const QString &address, quint16 port)
 {
     stop();
 
-    sockaddr_in v4 {};
-    sockaddr_in6 v6 {};
-    const QByteArray addressText = address.trimmed().toLatin1();
-    unsigned int family = 0;
-    const sockaddr *bindAddress = nullptr;
-    if (inet_pton(AF_INET, addressText.constData(), &v4.sin_addr) == 1) {
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(port);
-        bindAddress = reinterpret_cast<const sockaddr *>(&v4);
-    } else if (inet_pton(AF_INET6, addressText.constData(), &v6.sin6_addr) == 1) {
-        v6.sin6_family = AF_INET6;
-        v6.sin6_port = htons(port);
-        bindAddress = reinterpret_cast<const sockaddr *>(&v6);
-        family = MHD_USE_IPv6;
-    } else {
-        return u"\"%1\" is not a valid IP address."_s.arg(address);
-    }
+    // IPv4 only: the address also goes into the URLs as it is.
+    sockaddr_in bindAddress {};
+    bindAddress.sin_family = AF_INET;
+    bindAddress.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &bindAddress.sin_addr) != 1)
+        return u"\"%1\" is not a valid IPv4 address."_s.arg(address);
 
     {
         QMutexLocker lock(&m_mutex);
@@ -157,11 +146,11 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     }
 
     const unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION
-        | MHD_USE_AUTO | MHD_USE_ITC | family;
+        | MHD_USE_AUTO | MHD_USE_ITC;
     errno = 0;
     m_daemon = MHD_start_daemon(
         flags, port, nullptr, nullptr, &HttpFileServerGlue::onRequest, this,
-        MHD_OPTION_SOCK_ADDR, bindAddress,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr *>(&bindAddress),
         MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,
         MHD_OPTION_CONNECTION_LIMIT, HttpFileServer::MaxConnections,
         MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,

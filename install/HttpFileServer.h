@@ -37,7 +37,8 @@ public:
     explicit HttpFileServer(QObject *parent = nullptr);
     ~HttpFileServer() override;
 
-    // Listens on address:port (port 0 picks a free one). Returns an empty
+    // Listens on the IPv4 address and port (port 0 picks a free one), one
+    // thread per connection. Returns an empty
     // text on success, else the reason; the server then stays inactive.
     QString start(const QString &address, quint16 port);
     // Stops listening, cuts open connections and waits for their threads.

@@ -640,9 +640,10 @@ void TestHttpFileServer::startFailures_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("port in use") << u"127.0.0.1"_s << true << u"Address already in use"_s;
-    QTest::newRow("no address") << u"3ds"_s << false << u"not a valid IP address"_s;
-    QTest::newRow("bad address") << u"192.168.0.256"_s << false << u"not a valid IP address"_s;
-    QTest::newRow("empty") << QString() << false << u"not a valid IP address"_s;
+    QTest::newRow("no address") << u"3ds"_s << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("bad address") << u"192.168.0.256"_s << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("empty") << QString() << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("IPv6") << u"::1"_s << false << u"not a valid IPv4 address"_s;
     QTest::newRow("not this computer's")
         << u"192.0.2.1"_s << false << u"Cannot assign requested address"_s;
 }
