@@ -353,6 +353,55 @@ private slots:
         QCOMPARE(form->RzLabelCurrentSpeed->text(), u"当前速度：00.00MB/s"_s);
     }
 
+    // Retry pressed right after Abort, before the run has noticed: the
+    // queue must not change under the run; the retry follows it and sends
+    // the file whole.
+    void retryClickedDuringRun()
+    {
+        addRows({pattern(4 << 20, 13)});
+        FakeFBI first;
+        first.setReceiveBuffer(4096);
+        first.start([](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            fbi.sendBytes(fd, "\x01"_ba);
+            bool clean = false;
+            fbi.readToEnd(fd, &clean, 1000);
+            FakeFBI::closeFd(fd);
+        });
+        FakeFBI second;
+        FormatBPeer fbi;
+        fbi.answers = {1};
+        second.start(std::ref(fbi));
+        setPeer(1, first.port());
+        auto form = window({u"0"_s});
+        QTimer poll;
+        poll.setInterval(2);
+        connect(&poll, &QTimer::timeout, form.get(), [&] {
+            if (!form->RzButtonTransAbort->isEnabled())
+                return;
+            poll.stop();
+            form->RzButtonTransAbort->click();
+            m_main->EditPort->setText(QString::number(second.port()));
+            QVERIFY(form->isTransferring());
+            form->RzButtonTransRetry->click();
+        });
+        poll.start();
+        QSignalSpy finished(form.get(), &TTransToFBIForm::transferFinished);
+        form->show();
+        form->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, RunTimeoutMs);
+        first.finish();
+        second.finish();
+        QCOMPARE(fbi.files, m_contents);
+        QCOMPARE(form->FileListIndexList, QStringList{u"-1"_s});
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        QCOMPARE(cell10(0), u"传输完毕"_s);
+        QCOMPARE(cell11(0), 100);
+        QCOMPARE(logTexts(*form).last(), FileDone);
+    }
+
     // Closing during a file ends the run at once; the window goes as soon
     // as the run has returned, and the file comes back as not sent.
     void closeDuringTransfer()
