@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "install/FakeFBI.h"
@@ -142,14 +143,14 @@ private:
     }
     qint64 cell11(int row) const { return m_main->NextGridFileList->cellInt(row, FileListColumnTransferProgress); }
 
-    // Clicks `button` as soon as Abort becomes enabled (the file's bytes are flowing).
-    static void clickWhenAbortEnabled(TTransToFBIForm &form, QAbstractButton *button, QTimer &poll)
+    // Runs `action` as soon as Abort becomes enabled (the file's bytes are flowing).
+    static void whenAbortEnabled(TTransToFBIForm &form, QTimer &poll, std::function<void()> action)
     {
         poll.setInterval(2);
-        QObject::connect(&poll, &QTimer::timeout, &form, [&form, button, &poll] {
+        QObject::connect(&poll, &QTimer::timeout, &form, [&form, &poll, action] {
             if (form.RzButtonTransAbort->isEnabled()) {
                 poll.stop();
-                button->click();
+                action();
             }
         });
         poll.start();
@@ -230,6 +231,25 @@ private slots:
 
         form->RzButtonClose->click();
         QVERIFY(!form->isVisible());
+    }
+
+    // The way the main window runs it: a real modal loop, whose activation
+    // starts the run; closed afterwards, it leaves the failed rows to read.
+    void modalRun()
+    {
+        addRows({pattern(2000, 14), pattern(300, 15)});
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1, 0};
+        peer.start(std::ref(fbi));
+        setPeer(1, peer.port());
+        auto form = window({u"0"_s, u"1"_s});
+        connect(form.get(), &TTransToFBIForm::transferFinished, form.get(),
+                [&form] { form->RzButtonClose->click(); }, Qt::QueuedConnection);
+        QCOMPARE(Platform::execModal(form.get()), int(QDialog::Rejected));
+        peer.finish();
+        QCOMPARE(fbi.files, m_contents.mid(0, 1));
+        QCOMPARE(form->TransFailFileIndexList, QStringList{u"1"_s});
     }
 
     // Format B, the second file fails: by FBI's refusal or a connection cut
@@ -336,7 +356,7 @@ private slots:
         setPeer(1, peer.port());
         auto form = window({u"0"_s});
         QTimer poll;
-        clickWhenAbortEnabled(*form, form->RzButtonTransAbort, poll);
+        whenAbortEnabled(*form, poll, [&form] { form->RzButtonTransAbort->click(); });
         QVERIFY(showAndRun(*form));
         peer.finish();
         QVERIFY(!clean);
@@ -404,8 +424,16 @@ private slots:
 
     // Closing during a file ends the run at once; the window goes as soon
     // as the run has returned, and the file comes back as not sent.
+    void closeDuringTransfer_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("close button") << false;
+        QTest::newRow("close box") << true;
+    }
+
     void closeDuringTransfer()
     {
+        QFETCH(bool, closeBox);
         addRows({pattern(4 << 20, 9), pattern(100, 10)});
         FakeFBI peer;
         peer.setReceiveBuffer(4096);
@@ -422,7 +450,12 @@ private slots:
         auto form = window({u"0"_s, u"1"_s});
         QSignalSpy closed(form.get(), &QDialog::finished);
         QTimer poll;
-        clickWhenAbortEnabled(*form, form->RzButtonClose, poll);
+        whenAbortEnabled(*form, poll, [&form, closeBox] {
+            if (closeBox)
+                form->close();
+            else
+                form->RzButtonClose->click();
+        });
         QVERIFY(showAndRun(*form));
         peer.finish();
         QVERIFY(!clean);
