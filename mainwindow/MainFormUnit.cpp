@@ -115,6 +115,8 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     NextGridFileList->setColumns(scaledToFont(fileListColumns(), NextGridFileList->fontMetrics()));
     NextGridFileList->setRowHeight(kFileListRowHeight);
     connect(NextGridFileList, &Platform::Grid::customContextMenuRequested, this, &TMainForm::showFileListPopup);
+    connect(NextGridFileList, &Platform::Grid::hyperlinkClicked, this,
+            [this](int row, int) { NxHyperlinkColumnClick(row); });
     connect(NextGridFileList, &Platform::Grid::checkBoxToggled, this,
             [this](int row, int, bool) { NextGridFileListEditAccept(row); });
     // The popup's shortcuts work before the menu was ever opened. F5 is the

@@ -114,6 +114,9 @@ public slots:
     void RadioButtonNoRenameClick();
     void MMenuGoRenameClick();
 
+    void MMenuGoFBIClick();
+    void NxHyperlinkColumnClick(int row);
+
     void PopupMenuFileListPopup();
     void NextGridFileListEditAccept(int row);
     void PopupMenuFileListSelectAllClick();
@@ -178,6 +181,12 @@ private:
     void writeSourceChoice(bool readData);
 
     bool PreflightCheck(const QString &ConfirmText);
+    QList<int> tickedRows() const;
+    void warnNoTickedRows();
+    // Rows given by number read "开始传输" with no progress again.
+    void setRowsReady(const QStringList &rowNumbers);
+    // Returns the rows (as numbers) whose files were not sent.
+    QStringList openSocketPushWindow(const QList<int> &rows);
 
     void setUpRename();
     bool renameBoxEvent(QEvent *event);

@@ -1,0 +1,111 @@
+// The four commands that open the install windows, and the rows they set
+// back when a socket push did not send them.
+#include "mainwindow/MainFormUnit.h"
+
+#include <QScopeGuard>
+
+#include "install/TransToFBIFormUnit.h"
+#include "mainwindow/FBISettings.h"
+#include "mainwindow/FileListColumns.h"
+#include "platform/Dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kConfirmTransfer = u"即将与3DS连接并传输文件，继续吗？"_s;
+const QString kReady = u"开始传输"_s;
+
+// Creates the window only when none of its kind is open, shows it modally
+// and frees it afterwards, also when the run ends with an error.
+template<typename Window, typename Fill, typename After>
+void runModal(Window *&variable, TMainForm *owner, Fill &&fill, After &&after)
+{
+    if (variable)
+        return;
+    auto window = std::make_unique<Window>(owner);
+    variable = window.get();
+    const auto reset = qScopeGuard([&variable] { variable = nullptr; });
+    if (!fill(*window))
+        return;
+    Platform::execModal(window.get());
+    after(*window);
+}
+
+} // namespace
+
+QList<int> TMainForm::tickedRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < NextGridFileList->rowCount(); ++row) {
+        if (NextGridFileList->cellBool(row, FileListColumnChecked))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void TMainForm::warnNoTickedRows()
+{
+    Platform::messageBox(this, u"请先在列表中选择文件！"_s, u"温馨提示"_s, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void TMainForm::setRowsReady(const QStringList &rowNumbers)
+{
+    if (rowNumbers.isEmpty())
+        return;
+    Platform::GridUpdateLocker update(NextGridFileList);
+    for (const QString &text : rowNumbers) {
+        bool ok = false;
+        const int row = text.toInt(&ok);
+        if (!ok || row < 0 || row >= NextGridFileList->rowCount())
+            continue;
+        NextGridFileList->setCellText(row, FileListColumnTransferOperation, kReady);
+        NextGridFileList->setCellInt(row, FileListColumnTransferProgress, 0);
+    }
+}
+
+QStringList TMainForm::openSocketPushWindow(const QList<int> &rows)
+{
+    QStringList failed;
+    runModal(
+        TransToFBIForm, this,
+        [&](TTransToFBIForm &window) {
+            window.FileListIndexList.clear();
+            for (int row : rows)
+                window.FileListIndexList.append(QString::number(row));
+            if (window.FileListIndexList.isEmpty()) {
+                warnNoTickedRows();
+                return false;
+            }
+            return true;
+        },
+        [&](TTransToFBIForm &window) { failed = window.TransFailFileIndexList; });
+    return failed;
+}
+
+void TMainForm::MMenuGoFBIClick()
+{
+    if (NextGridFileList->rowCount() == 0 || !PreflightCheck(kConfirmTransfer))
+        return;
+    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex)
+        return; // the URL push window comes with its own change
+    setRowsReady(openSocketPushWindow(tickedRows()));
+}
+
+void TMainForm::NxHyperlinkColumnClick(int row)
+{
+    if (row < 0 || row >= NextGridFileList->rowCount()
+        || NextGridFileList->cellText(row, FileListColumnTransferOperation) != kReady)
+        return;
+    if (!PreflightCheck(kConfirmTransfer))
+        return;
+    {
+        Platform::GridUpdateLocker update(NextGridFileList);
+        NextGridFileList->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
+    }
+    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex)
+        return; // the URL push window comes with its own change
+    const QStringList failed = openSocketPushWindow({row});
+    if (failed.contains(QString::number(row)))
+        setRowsReady({QString::number(row)});
+}

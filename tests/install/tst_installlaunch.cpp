@@ -1,0 +1,131 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "install/TransToFBIFormUnit.h"
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+// The commands that open the install windows: what they hand over and what
+// they set back. The windows themselves are answered through the modal hook.
+class TestInstallLaunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_messages.clear();
+        m_confirm = true;
+        m_opened = 0;
+        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
+            m_messages.append(request.text);
+            if (request.buttons & QMessageBox::Yes)
+                return m_confirm ? QMessageBox::Yes : QMessageBox::No;
+            if (request.buttons & QMessageBox::Cancel)
+                return m_confirm ? QMessageBox::Ok : QMessageBox::Cancel;
+            return QMessageBox::Ok;
+        });
+        m_form = std::make_unique<TMainForm>(m_dir.filePath(u"s.ini"_s));
+        m_form->RzComboBoxFBIVersion->setCurrentIndex(0);
+        m_form->RzComboBoxFBIVersionChange();
+        m_form->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        Platform::setMessageHook({});
+        Platform::setModalHook({});
+    }
+
+    void emptyListDoesNothing()
+    {
+        m_form->MMenuGoFBIClick();
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void noTickedRowAsksThenWarns()
+    {
+        addRows(3);
+        Platform::setModalHook([this](QDialog *) { return ++m_opened, 0; });
+        m_form->MMenuGoFBIClick();
+        QCOMPARE(m_messages, (QStringList{u"即将与3DS连接并传输文件，继续吗？"_s, u"请先在列表中选择文件！"_s}));
+        QCOMPARE(m_opened, 0);
+    }
+
+    void tickedRowsGoAndFailedRowsComeBack()
+    {
+        addRows(6);
+        for (int row : {2, 5})
+            grid()->setCellBool(row, FileListColumnChecked, true);
+        grid()->setCellText(5, FileListColumnTransferOperation, u"传输中..."_s);
+        grid()->setCellInt(5, FileListColumnTransferProgress, 40);
+        QStringList handedOver;
+        Platform::setModalHook([&](QDialog *dialog) {
+            auto *window = static_cast<TTransToFBIForm *>(dialog);
+            handedOver = window->FileListIndexList;
+            window->TransFailFileIndexList = {u"5"_s};
+            ++m_opened;
+            return 0;
+        });
+        m_form->MMenuViewMode2Click(); // the FBI command is on in the transfer mode
+        m_form->ToolButtonTransAllToFBI->trigger();
+        QCOMPARE(m_opened, 1);
+        QCOMPARE(handedOver, (QStringList{u"2"_s, u"5"_s}));
+        QCOMPARE(grid()->cellText(5, FileListColumnTransferOperation), u"开始传输"_s);
+        QCOMPARE(grid()->cellInt(5, FileListColumnTransferProgress), 0);
+        QVERIFY(TransToFBIForm == nullptr);
+    }
+
+    void rowLinkSendsOneRow()
+    {
+        addRows(3);
+        QStringList handedOver;
+        Platform::setModalHook([&](QDialog *dialog) {
+            handedOver = static_cast<TTransToFBIForm *>(dialog)->FileListIndexList;
+            ++m_opened;
+            return 0;
+        });
+        // Cancel at the question: the row stays ready and nothing opens.
+        m_confirm = false;
+        m_form->NxHyperlinkColumnClick(1);
+        QCOMPARE(m_opened, 0);
+        QCOMPARE(grid()->cellText(1, FileListColumnTransferOperation), u"开始传输"_s);
+
+        m_confirm = true;
+        m_form->NxHyperlinkColumnClick(1);
+        QCOMPARE(handedOver, QStringList{u"1"_s});
+        // Nothing failed, so the row keeps what the window left.
+        QCOMPARE(grid()->cellText(1, FileListColumnTransferOperation), u"传输中..."_s);
+
+        // A row that is not ready ignores its link.
+        m_form->NxHyperlinkColumnClick(1);
+        QCOMPARE(m_opened, 1);
+    }
+
+private:
+    Platform::Grid *grid() const { return m_form->NextGridFileList; }
+
+    void addRows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int row = grid()->addRow();
+            grid()->setCellText(row, FileListColumnFileName, u"f%1.cia"_s.arg(i));
+            grid()->setCellText(row, FileListColumnFolder, m_dir.path() + u'/');
+            grid()->setCellText(row, FileListColumnTransferOperation, u"开始传输"_s);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TMainForm> m_form;
+    QStringList m_messages;
+    bool m_confirm = true;
+    int m_opened = 0;
+};
+
+QTEST_MAIN(TestInstallLaunch)
+#include "tst_installlaunch.moc"
