@@ -1,0 +1,355 @@
+#include "install/HttpFileServer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr unsigned int kListenBacklog = 15;
+// A connection that moves no byte for this long is dropped, so idle
+// connections cannot hold every slot for ever.
+constexpr unsigned int kIdleTimeoutSeconds = 300;
+// A POST body is read and thrown away; a longer one closes the connection.
+constexpr size_t kMaxDiscardedBody = 1024 * 1024;
+
+const char kContentTypeDefault[] = "text/html; charset=ISO-8859-1";
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Every reply says the connection closes: one request per connection.
+MHD_Result queueReply(MHD_Connection *connection, unsigned int status, MHD_Response *response,
+                      bool hasContent)
+{
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (hasContent)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kContentTypeDefault);
+    const MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result queueEmptyReply(MHD_Connection *connection, unsigned int status)
+{
+    return queueReply(connection, status,
+                      MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT), false);
+}
+
+MHD_Result queueErrorReply(MHD_Connection *connection, const QString &text)
+{
+    QByteArray body = text.toUtf8();
+    return queueReply(connection, MHD_HTTP_INTERNAL_SERVER_ERROR,
+                      MHD_create_response_from_buffer(size_t(body.size()), body.data(),
+                                                      MHD_RESPMEM_MUST_COPY),
+                      true);
+}
+
+struct RequestState
+{
+    size_t discardedBody = 0;
+};
+
+} // namespace
+
+// The C callbacks of the HTTP layer.
+struct HttpFileServerGlue
+{
+    // The target is decoded by requestedName(), so it must arrive raw: the
+    // layer's own decoding would cut the name at an escaped zero byte.
+    static size_t keepEscapes(void *, MHD_Connection *, char *text)
+    {
+        return std::strlen(text);
+    }
+
+    static MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url,
+                                const char *method, const char *, const char *,
+                                size_t *uploadSize, void **requestContext)
+    {
+        auto *state = static_cast<RequestState *>(*requestContext);
+        if (!state) {
+            *requestContext = new RequestState;
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            state->discardedBody += *uploadSize;
+            *uploadSize = 0;
+            return state->discardedBody <= kMaxDiscardedBody ? MHD_YES : MHD_NO;
+        }
+        return MHD_Result(static_cast<HttpFileServer *>(cls)->answer(connection, url, method));
+    }
+
+    static void onCompleted(void *, MHD_Connection *, void **requestContext,
+                            MHD_RequestTerminationCode)
+    {
+        delete static_cast<RequestState *>(*requestContext);
+        *requestContext = nullptr;
+    }
+};
+
+HttpFileServer::HttpFileServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HttpFileServer::~HttpFileServer()
+{
+    stop();
+}
+
+QString HttpFileServer::start(const QString &address, quint16 port)
+{
+    stop();
+
+    // IPv4 only: the address also goes into the URLs as it is.
+    sockaddr_in bindAddress {};
+    bindAddress.sin_family = AF_INET;
+    bindAddress.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &bindAddress.sin_addr) != 1)
+        return u"\"%1\" is not a valid IPv4 address."_s.arg(address);
+
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = false;
+        ++m_generation;
+    }
+
+    const unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION
+        | MHD_USE_AUTO | MHD_USE_ITC;
+    errno = 0;
+    m_daemon = MHD_start_daemon(
+        flags, port, nullptr, nullptr, &HttpFileServerGlue::onRequest, this,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr *>(&bindAddress),
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,
+        MHD_OPTION_CONNECTION_LIMIT, HttpFileServer::MaxConnections,
+        MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
+        MHD_OPTION_UNESCAPE_CALLBACK, &HttpFileServerGlue::keepEscapes, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &HttpFileServerGlue::onCompleted, nullptr,
+        MHD_OPTION_END);
+    const int startError = errno;
+    if (!m_daemon) {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        const QString reason = startError != 0 ? errnoText(startError) : u"unknown error"_s;
+        return u"Cannot listen on %1 port %2: %3"_s.arg(address.trimmed()).arg(port).arg(reason);
+    }
+
+    m_port = port;
+    if (const MHD_DaemonInfo *info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT))
+        m_port = info->port;
+    return {};
+}
+
+void HttpFileServer::stop()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        ++m_generation;
+        m_ownerDone.wakeAll();
+    }
+    if (m_daemon) {
+        // Joins the connection threads; none of them waits for this thread
+        // any more, as they were all woken above.
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+        m_port = 0;
+    }
+}
+
+bool HttpFileServer::isActive() const
+{
+    return m_daemon != nullptr;
+}
+
+quint16 HttpFileServer::port() const
+{
+    return m_port;
+}
+
+void HttpFileServer::setQueue(const QStringList &filePathNames)
+{
+    QStringList names;
+    names.reserve(filePathNames.size());
+    for (const QString &path : filePathNames)
+        names.append(fileNamePart(path));
+    QMutexLocker lock(&m_mutex);
+    m_filePathNames = filePathNames;
+    m_fileNames = std::move(names);
+}
+
+QStringList HttpFileServer::queuedFilePathNames() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_filePathNames;
+}
+
+QStringList HttpFileServer::queuedFileNames() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fileNames;
+}
+
+QString HttpFileServer::fileNamePart(const QString &filePathName)
+{
+    return filePathName.mid(filePathName.lastIndexOf(u'/') + 1);
+}
+
+QString HttpFileServer::requestedName(QByteArrayView rawTarget)
+{
+    const qsizetype query = rawTarget.indexOf('?');
+    if (query >= 0)
+        rawTarget = rawTarget.first(query);
+    if (rawTarget.startsWith('/'))
+        rawTarget = rawTarget.sliced(1);
+
+    QByteArray bytes;
+    bytes.reserve(rawTarget.size());
+    for (qsizetype i = 0; i < rawTarget.size(); ++i) {
+        const char c = rawTarget[i];
+        if (c == '%' && i + 2 < rawTarget.size() && hexValue(rawTarget[i + 1]) >= 0
+            && hexValue(rawTarget[i + 2]) >= 0) {
+            bytes.append(char(hexValue(rawTarget[i + 1]) * 16 + hexValue(rawTarget[i + 2])));
+            i += 2;
+        } else {
+            bytes.append(c);
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+std::optional<QString> HttpFileServer::takeEntry(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping || name.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < m_fileNames.size(); ++i) {
+        if (m_fileNames.at(i).compare(name, Qt::CaseInsensitive) == 0) {
+            m_fileNames.removeAt(i);
+            return m_filePathNames.takeAt(i);
+        }
+    }
+    return std::nullopt;
+}
+
+bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
+{
+    // Shared with the posted call, which may outlive this request.
+    auto done = std::make_shared<bool>(false);
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopping)
+            return false;
+        generation = m_generation;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, notify = std::move(notify), done, generation] {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_stopping || m_generation != generation)
+                    return;
+            }
+            // A slot may close the window and delete this server; its
+            // destructor has then released the request already.
+            const QPointer<HttpFileServer> alive(this);
+            notify();
+            if (!alive)
+                return;
+            QMutexLocker lock(&m_mutex);
+            *done = true;
+            m_ownerDone.wakeAll();
+        },
+        Qt::QueuedConnection);
+
+    QMutexLocker lock(&m_mutex);
+    while (!*done && !m_stopping)
+        m_ownerDone.wait(&m_mutex);
+    return *done && !m_stopping;
+}
+
+int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, const char *method)
+{
+    const QByteArrayView verb(method);
+    if (verb != "GET" && verb != "HEAD" && verb != "POST")
+        return queueEmptyReply(connection, MHD_HTTP_OK);
+
+    const QString name = requestedName(QByteArrayView(rawTarget));
+    const std::optional<QString> taken = takeEntry(name);
+    if (!taken) {
+        if (!runOnOwnerThread([this, name] { emit unknownNameRequested(name); }))
+            return MHD_NO;
+        return queueEmptyReply(connection, MHD_HTTP_OK);
+    }
+
+    const QString path = *taken;
+    if (!runOnOwnerThread([this, path] { emit fileRequested(path); }))
+        return MHD_NO;
+
+    const QByteArray localPath = QFile::encodeName(path);
+    // Like a file-exists test: links are followed, a folder is no file.
+    struct stat status {};
+    if (::stat(localPath.constData(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (!runOnOwnerThread([this, path] { emit fileMissing(path); }))
+            return MHD_NO;
+        return queueEmptyReply(connection, MHD_HTTP_NOT_FOUND);
+    }
+    if (!runOnOwnerThread([this, path] { emit fileSending(path); }))
+        return MHD_NO;
+
+    // Non-blocking open so that a pipe put in the file's place cannot hang
+    // the request; the reply needs a blocking descriptor again.
+    const int fd = ::open(localPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return queueErrorReply(connection, errnoText(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return queueErrorReply(connection, errnoText(error));
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return queueErrorReply(connection, u"Not a regular file"_s);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    MHD_Response *response = MHD_create_response_from_fd64(uint64_t(opened.st_size), fd);
+    if (!response) {
+        ::close(fd);
+        return MHD_NO;
+    }
+    return queueReply(connection, MHD_HTTP_OK, response, true);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <functional>
+#include <optional>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+// The URL push window's file server. It offers each queued file once: the
+// first GET, HEAD or POST of "/" + the file's name (percent-decoded, letter
+// case ignored, first match) takes the entry out of the queue and gets the
+// file. Any other name gets an empty 200 reply; a taken file that is gone
+// gets 404, one that cannot be opened 500 with the reason.
+//
+// The object lives on the window thread. Requests run on connection
+// threads; what they have to show (the signals below) is delivered on the
+// object's thread, and a request waits for that delivery before it answers,
+// so the window has shown the file before its bytes go out. stop() releases
+// such waiting requests, so it never waits for the window thread itself.
+// Connect the signals with the default (automatic) or a queued connection.
+class HttpFileServer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Connections served at once; FBI fetches one file at a time, and a
+    // flood of connections must not pile up threads.
+    static constexpr unsigned int MaxConnections = 64;
+
+    explicit HttpFileServer(QObject *parent = nullptr);
+    ~HttpFileServer() override;
+
+    // Listens on the IPv4 address and port (port 0 picks a free one), one
+    // thread per connection. Returns an empty
+    // text on success, else the reason; the server then stays inactive.
+    QString start(const QString &address, quint16 port);
+    // Stops listening, cuts open connections and waits for their threads.
+    // Call it on the object's thread, never from a connection thread.
+    void stop();
+    bool isActive() const;
+    quint16 port() const;
+
+    // The queue, in order: full path names and the name part of each.
+    // Requests take entries out of it at any time, so hand the queue over
+    // once, before its URLs go out; later (Retry) only read it, as setting
+    // it from an earlier reading could bring back a file just taken.
+    void setQueue(const QStringList &filePathNames);
+    QStringList queuedFilePathNames() const;
+    QStringList queuedFileNames() const;
+
+    // The text after the last '/' of a path name.
+    static QString fileNamePart(const QString &filePathName);
+    // The name a raw request target asks for: the path without its query,
+    // percent escapes read as UTF-8 bytes, one leading slash removed.
+    static QString requestedName(QByteArrayView rawTarget);
+
+signals:
+    // A request for a name that is not queued (never queued or taken).
+    void unknownNameRequested(const QString &name);
+    // A queued file was taken by a request; followed by one of the next two.
+    void fileRequested(const QString &filePathName);
+    void fileMissing(const QString &filePathName);
+    void fileSending(const QString &filePathName);
+
+private:
+    friend struct HttpFileServerGlue;
+
+    // Connection thread: look-up and removal in one step. Nothing once
+    // the server is stopping.
+    std::optional<QString> takeEntry(const QString &name);
+    // Connection thread: runs notify on the object's thread and waits for
+    // it; false when the server stopped meanwhile.
+    bool runOnOwnerThread(std::function<void()> notify);
+    int answer(MHD_Connection *connection, const char *rawTarget, const char *method);
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_ownerDone;
+    QStringList m_fileNames;     // guarded by m_mutex
+    QStringList m_filePathNames; // guarded by m_mutex, index for index with m_fileNames
+    bool m_stopping = true;      // guarded by m_mutex
+    quint64 m_generation = 0;    // guarded by m_mutex; stale notifications are dropped
+
+    MHD_Daemon *m_daemon = nullptr;
+    quint16 m_port = 0;
+};

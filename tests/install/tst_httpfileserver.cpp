@@ -1,0 +1,670 @@
+#include "install/HttpFileServer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Reply
+{
+    bool gotStatus = false;
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+// Splits what the server sent into status, headers and body.
+Reply parseReply(const QByteArray &data)
+{
+    Reply reply;
+    const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+    if (headerEnd < 0 || !data.startsWith("HTTP/1.1 "))
+        return reply;
+    const QList<QByteArray> lines = data.first(headerEnd).split('\n');
+    reply.gotStatus = true;
+    reply.status = lines.first().mid(9, 3).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            reply.headers.insert(line.first(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    reply.body = data.mid(headerEnd + 4);
+    return reply;
+}
+
+// Blocking HTTP exchange for a worker thread; reads until the server closes
+// the connection, or until bodyLimit bytes of body when it is not negative.
+Reply exchange(quint16 port, const QByteArray &request, qint64 bodyLimit = -1)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(30000))
+        return {};
+    socket.write(request);
+    socket.waitForBytesWritten(30000);
+    QByteArray data;
+    while (socket.waitForReadyRead(60000)) {
+        data += socket.readAll();
+        const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+        if (bodyLimit >= 0 && headerEnd >= 0 && data.size() - headerEnd - 4 >= bodyLimit)
+            break;
+    }
+    data += socket.readAll();
+    return parseReply(data);
+}
+
+QByteArray requestText(const QByteArray &method, const QByteArray &target,
+                       const QByteArray &body = {})
+{
+    QByteArray text = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!body.isEmpty())
+        text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return text + "\r\n" + body;
+}
+
+// Waits for a worker while this thread goes on serving as the window thread.
+template<typename T>
+T awaitServing(std::future<T> &future)
+{
+    const QDeadlineTimer deadline(120000);
+    while (future.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+        if (deadline.hasExpired())
+            qFatal("request did not finish");
+    }
+    return future.get();
+}
+
+// Ends the test program if a step that must not block does block.
+class Watchdog final
+{
+public:
+    explicit Watchdog(const char *what)
+        : m_thread([this, what] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_disarmed; }))
+                qFatal("deadlock: %s", what);
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+QByteArray patternBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char &c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestHttpFileServer final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void servesQueuedFileOnce_data();
+    void servesQueuedFileOnce();
+    void servesNothingOutsideQueue_data();
+    void servesNothingOutsideQueue();
+    void methods_data();
+    void methods();
+    void sameNameFromTwoFolders();
+    void takenFileGoneOrUnreadable_data();
+    void takenFileGoneOrUnreadable();
+    void largeSparseFile();
+    void concurrentRequestsTakeOnce();
+    void stopWhileRequestWaitsForWindow();
+    void stopDuringDownload();
+    void deletedBySlot_data();
+    void deletedBySlot();
+    void connectionsAreBounded();
+    void startFailures_data();
+    void startFailures();
+
+private:
+    QString writeFile(const QString &relativePath, const QByteArray &bytes);
+    // A file of holes only; empty when the file system refuses it.
+    QString writeSparseFile(const QString &name, qint64 size);
+    Reply request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {});
+    void verifyEmptyReply(const Reply &reply, int status);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<HttpFileServer> m_server;
+};
+
+void TestHttpFileServer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_server = std::make_unique<HttpFileServer>();
+    const QString error = m_server->start(u"127.0.0.1"_s, 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(m_server->isActive());
+    QVERIFY(m_server->port() != 0);
+}
+
+void TestHttpFileServer::cleanup()
+{
+    m_server.reset();
+    m_dir.reset();
+}
+
+QString TestHttpFileServer::writeFile(const QString &relativePath, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture file");
+    return path;
+}
+
+QString TestHttpFileServer::writeSparseFile(const QString &name, qint64 size)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create fixture file");
+    return file.resize(size) ? path : QString();
+}
+
+Reply TestHttpFileServer::request(const QByteArray &method, const QByteArray &target,
+                                  const QByteArray &body)
+{
+    const quint16 port = m_server->port();
+    const QByteArray text = requestText(method, target, body);
+    auto future = std::async(std::launch::async, [port, text] { return exchange(port, text); });
+    return awaitServing(future);
+}
+
+void TestHttpFileServer::verifyEmptyReply(const Reply &reply, int status)
+{
+    QVERIFY(reply.gotStatus);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.headers.value("content-length"), QByteArray("0"));
+    QCOMPARE(reply.headers.value("connection").toLower(), QByteArray("close"));
+    QVERIFY(reply.body.isEmpty());
+}
+
+void TestHttpFileServer::servesQueuedFileOnce_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("target");
+
+    QTest::newRow("plain") << u"a.cia"_s << QByteArray("/a.cia");
+    QTest::newRow("case ignored") << u"a.cia"_s << QByteArray("/A.CIA");
+    QTest::newRow("query not part of name") << u"a.cia"_s << QByteArray("/a.cia?x=1");
+    QTest::newRow("space") << u"a b.cia"_s << QByteArray("/a%20b.cia");
+    QTest::newRow("Chinese") << u"\u4E2D.cia"_s << QByteArray("/%E4%B8%AD.cia");
+    QTest::newRow("non-ASCII case ignored")
+        << u"\u00DCber \u00C4.cia"_s << QByteArray("/%C3%BCber%20%C3%A4.cia");
+    QTest::newRow("escaped punctuation")
+        << u"x_y~(1)+%.cia"_s << QByteArray("/x%5Fy%7E%281%29%2B%25.cia");
+    QTest::newRow("lower-case escapes") << u"a.b c.cia"_s << QByteArray("/a%2eb%20c.cia");
+}
+
+void TestHttpFileServer::servesQueuedFileOnce()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, target);
+
+    const QByteArray content = patternBytes(300 * 1024 + 7);
+    const QString path = writeFile(u"queue/"_s + fileName, content);
+    m_server->setQueue({path});
+    QCOMPARE(m_server->queuedFileNames(), QStringList{fileName});
+
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+    QSignalSpy sending(m_server.get(), &HttpFileServer::fileSending);
+    QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
+
+    const Reply first = request("GET", target);
+    QVERIFY(first.gotStatus);
+    QCOMPARE(first.status, 200);
+    QCOMPARE(first.headers.value("content-length"), QByteArray::number(content.size()));
+    QCOMPARE(first.headers.value("connection").toLower(), QByteArray("close"));
+    QVERIFY(first.body == content);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).toString(), path);
+    QCOMPARE(sending.count(), 1);
+    QVERIFY(m_server->queuedFilePathNames().isEmpty());
+    QVERIFY(m_server->queuedFileNames().isEmpty());
+
+    const Reply second = request("GET", target);
+    verifyEmptyReply(second, 200);
+    QCOMPARE(unknown.count(), 1);
+    QCOMPARE(requested.count(), 1);
+}
+
+void TestHttpFileServer::servesNothingOutsideQueue_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("root") << QByteArray("/") << 200;
+    QTest::newRow("two slashes") << QByteArray("//a.cia") << 200;
+    QTest::newRow("folder") << QByteArray("/queue/a.cia") << 200;
+    QTest::newRow("not queued") << QByteArray("/secret.txt") << 200;
+    QTest::newRow("dot dot") << QByteArray("/../secret.txt") << 200;
+    QTest::newRow("escaped slash") << QByteArray("/..%2Fsecret.txt") << 200;
+    QTest::newRow("escaped dots") << QByteArray("/%2E%2E%2Fsecret.txt") << 200;
+    QTest::newRow("back from queue") << QByteArray("/queue%2F..%2Fsecret.txt") << 200;
+    QTest::newRow("escaped zero") << QByteArray("/a.cia%00") << 200;
+    QTest::newRow("escaped zero and more") << QByteArray("/a.cia%00.txt") << 200;
+    QTest::newRow("prefix of name") << QByteArray("/a.ci") << 200;
+    QTest::newRow("name plus more") << QByteArray("/a.cia.txt") << 200;
+    QTest::newRow("bad escape") << QByteArray("/a%2.cia") << 200;
+    QTest::newRow("absolute form") << QByteArray("http://127.0.0.1/a.cia") << 200;
+    QTest::newRow("overlong") << QByteArray("/" + QByteArray(40000, 'a')) << 414;
+}
+
+void TestHttpFileServer::servesNothingOutsideQueue()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+
+    writeFile(u"secret.txt"_s, "secret");
+    const QString queued = writeFile(u"queue/a.cia"_s, "cia bytes");
+    m_server->setQueue({queued});
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+    QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
+
+    const Reply reply = request("GET", target);
+    QVERIFY(reply.gotStatus);
+    QCOMPARE(reply.status, status);
+    QVERIFY(!reply.body.contains("secret"));
+    QVERIFY(!reply.body.contains("cia bytes"));
+    QCOMPARE(m_server->queuedFilePathNames(), QStringList{queued});
+    QCOMPARE(requested.count(), 0);
+    if (status == 200) {
+        verifyEmptyReply(reply, 200);
+        QCOMPARE(unknown.count(), 1);
+    }
+
+    // An absolute path is no name either.
+    const QByteArray absolute = '/' + QUrl::toPercentEncoding(queued);
+    verifyEmptyReply(request("GET", absolute), 200);
+    verifyEmptyReply(request("GET", '/' + QFile::encodeName(queued)), 200);
+    QCOMPARE(m_server->queuedFilePathNames(), QStringList{queued});
+}
+
+void TestHttpFileServer::methods_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("takes");
+    QTest::addColumn<bool>("hasBody");
+
+    QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray() << true << false;
+    QTest::newRow("POST") << QByteArray("POST") << QByteArray() << true << true;
+    QTest::newRow("POST with body") << QByteArray("POST") << QByteArray("x=1&y=2") << true << true;
+    QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("data") << false << false;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray() << false << false;
+    QTest::newRow("OPTIONS") << QByteArray("OPTIONS") << QByteArray() << false << false;
+    QTest::newRow("POST over body bound")
+        << QByteArray("POST") << QByteArray(3 * 1024 * 1024, 'p') << false << false;
+}
+
+void TestHttpFileServer::methods()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, takes);
+    QFETCH(bool, hasBody);
+
+    const QByteArray content = patternBytes(4096);
+    const QString path = writeFile(u"a.cia"_s, content);
+    m_server->setQueue({path});
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+    QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
+
+    const Reply reply = request(method, "/a.cia", body);
+    if (body.size() > 1024 * 1024) {
+        // Too long a body to read away: the connection closes unanswered.
+        QVERIFY(!reply.gotStatus);
+    } else if (takes) {
+        QVERIFY(reply.gotStatus);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.headers.value("content-length"), QByteArray::number(content.size()));
+        QCOMPARE(reply.body, hasBody ? content : QByteArray());
+    } else {
+        verifyEmptyReply(reply, 200);
+    }
+    QCOMPARE(requested.count(), takes ? 1 : 0);
+    QCOMPARE(unknown.count(), 0);
+    QCOMPARE(m_server->queuedFilePathNames().isEmpty(), takes);
+
+    // Whatever the method, the name is served no more once it was taken.
+    const Reply next = request("GET", "/a.cia");
+    if (takes)
+        verifyEmptyReply(next, 200);
+    else
+        QCOMPARE(next.body, content);
+}
+
+void TestHttpFileServer::sameNameFromTwoFolders()
+{
+    const QString first = writeFile(u"one/Game.cia"_s, "first file");
+    const QString second = writeFile(u"two/game.CIA"_s, "second file");
+    const QString other = writeFile(u"two/other.cia"_s, "other file");
+    m_server->setQueue({first, other, second});
+
+    QCOMPARE(request("GET", "/game.cia").body, QByteArray("first file"));
+    QCOMPARE(m_server->queuedFilePathNames(), (QStringList{other, second}));
+    QCOMPARE(m_server->queuedFileNames(), (QStringList{u"other.cia"_s, u"game.CIA"_s}));
+    QCOMPARE(request("GET", "/GAME.cia").body, QByteArray("second file"));
+    verifyEmptyReply(request("GET", "/game.cia"), 200);
+    QCOMPARE(m_server->queuedFilePathNames(), QStringList{other});
+}
+
+void TestHttpFileServer::takenFileGoneOrUnreadable_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("deleted") << u"deleted"_s << 404;
+    QTest::newRow("dangling link") << u"link"_s << 404;
+    QTest::newRow("folder in its place") << u"folder"_s << 404;
+    QTest::newRow("pipe in its place") << u"pipe"_s << 500;
+    QTest::newRow("no read permission") << u"unreadable"_s << 500;
+}
+
+void TestHttpFileServer::takenFileGoneOrUnreadable()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, status);
+
+    const QString path = writeFile(u"a.cia"_s, "bytes");
+    m_server->setQueue({path});
+    if (damage != u"unreadable")
+        QVERIFY(QFile::remove(path));
+    if (damage == u"link") {
+        QVERIFY(QFile::link(m_dir->filePath(u"nowhere.cia"_s), path));
+    } else if (damage == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (damage == u"pipe") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (damage == u"unreadable") {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+    }
+    QSignalSpy missing(m_server.get(), &HttpFileServer::fileMissing);
+    QSignalSpy sending(m_server.get(), &HttpFileServer::fileSending);
+
+    const Reply reply = request("GET", "/a.cia");
+    if (status == 404) {
+        verifyEmptyReply(reply, 404);
+        QCOMPARE(missing.count(), 1);
+        QCOMPARE(sending.count(), 0);
+    } else {
+        QVERIFY(reply.gotStatus);
+        QCOMPARE(reply.status, 500);
+        QVERIFY(!reply.body.isEmpty());
+        QCOMPARE(reply.headers.value("content-length"), QByteArray::number(reply.body.size()));
+        QCOMPARE(missing.count(), 0);
+        QCOMPARE(sending.count(), 1);
+    }
+    verifyEmptyReply(request("GET", "/a.cia"), 200);
+}
+
+void TestHttpFileServer::largeSparseFile()
+{
+    const QString path = writeSparseFile(u"big.cia"_s, 5LL * 1024 * 1024 * 1024 + 3);
+    if (path.isEmpty())
+        QSKIP("no room for a sparse 5 GiB file here");
+    m_server->setQueue({path});
+
+    // Only the start is read; the client then hangs up mid-body.
+    const quint16 port = m_server->port();
+    auto future = std::async(std::launch::async, [port] {
+        return exchange(port, requestText("GET", "/big.cia"), 64 * 1024);
+    });
+    const Reply reply = awaitServing(future);
+    QVERIFY(reply.gotStatus);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.headers.value("content-length"), QByteArray("5368709123"));
+    QVERIFY(reply.body.size() >= 64 * 1024);
+    QCOMPARE(reply.body.count('\0'), reply.body.size());
+
+    // The server outlives the broken download.
+    verifyEmptyReply(request("GET", "/big.cia"), 200);
+}
+
+void TestHttpFileServer::concurrentRequestsTakeOnce()
+{
+    const QByteArray content = patternBytes(64 * 1024);
+    m_server->setQueue({writeFile(u"a.cia"_s, content)});
+    QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
+
+    constexpr int kClients = 16;
+    const quint16 port = m_server->port();
+    std::vector<std::future<Reply>> futures;
+    for (int i = 0; i < kClients; ++i) {
+        futures.push_back(std::async(std::launch::async, [port] {
+            return exchange(port, requestText("GET", "/a.cia"));
+        }));
+    }
+    int served = 0;
+    for (auto &future : futures) {
+        const Reply reply = awaitServing(future);
+        QVERIFY(reply.gotStatus);
+        QCOMPARE(reply.status, 200);
+        if (!reply.body.isEmpty()) {
+            QVERIFY(reply.body == content);
+            ++served;
+        }
+    }
+    QCOMPARE(served, 1);
+    QCOMPARE(unknown.count(), kClients - 1);
+}
+
+void TestHttpFileServer::stopWhileRequestWaitsForWindow()
+{
+    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+
+    // This thread plays a busy window thread: it runs no events, so the
+    // request that took the file waits for it.
+    const quint16 port = m_server->port();
+    auto future = std::async(std::launch::async, [port] {
+        return exchange(port, requestText("GET", "/a.cia"));
+    });
+    const QDeadlineTimer deadline(60000);
+    while (!m_server->queuedFileNames().isEmpty()) {
+        QVERIFY(!deadline.hasExpired());
+        QThread::msleep(2);
+    }
+    QThread::msleep(20);
+    {
+        Watchdog watchdog("stop() waited for a request that waits for its thread");
+        m_server->stop();
+    }
+    QVERIFY(!m_server->isActive());
+    QVERIFY(!future.get().gotStatus);
+
+    // What the cut request meant to show is dropped.
+    QCoreApplication::processEvents();
+    QCOMPARE(requested.count(), 0);
+
+    // A stopped server takes nothing; a started one serves again.
+    m_server->setQueue({writeFile(u"b.cia"_s, "more")});
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    QCOMPARE(request("GET", "/b.cia").body, QByteArray("more"));
+}
+
+void TestHttpFileServer::stopDuringDownload()
+{
+    const qint64 size = 512LL * 1024 * 1024;
+    const QString path = writeSparseFile(u"big.cia"_s, size);
+    if (path.isEmpty())
+        QSKIP("no room for a sparse file here");
+    m_server->setQueue({path});
+
+    // The client reads the start, then stops reading until the server
+    // is stopped, so the server is blocked on a full socket.
+    std::promise<void> started;
+    std::promise<void> stopped;
+    auto startedFuture = started.get_future();
+    auto stoppedFuture = stopped.get_future().share();
+    const quint16 port = m_server->port();
+    auto future = std::async(std::launch::async, [&started, stoppedFuture, port] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.waitForConnected(30000);
+        socket.write(requestText("GET", "/big.cia"));
+        socket.waitForBytesWritten(30000);
+        QByteArray data;
+        while (data.size() < 1024 * 1024 && socket.waitForReadyRead(60000))
+            data += socket.readAll();
+        started.set_value();
+        stoppedFuture.wait();
+        qint64 total = data.size();
+        while (socket.waitForReadyRead(60000))
+            total += socket.readAll().size();
+        return total;
+    });
+    awaitServing(startedFuture);
+    {
+        Watchdog watchdog("stop() during a download");
+        m_server->stop();
+    }
+    stopped.set_value();
+    QVERIFY(future.get() < size);
+}
+
+void TestHttpFileServer::connectionsAreBounded()
+{
+    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (unsigned int i = 0; i < HttpFileServer::MaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(idle.back()->waitForConnected(30000));
+    }
+
+    // One connection over the bound is closed unanswered and takes nothing.
+    QVERIFY(!request("GET", "/a.cia").gotStatus);
+    QCOMPARE(m_server->queuedFileNames().size(), 1);
+
+    // A freed place serves again.
+    idle.front()->abort();
+    const QDeadlineTimer deadline(60000);
+    Reply reply;
+    while (!reply.gotStatus && !deadline.hasExpired())
+        reply = request("GET", "/a.cia");
+    QCOMPARE(reply.body, QByteArray("bytes"));
+}
+
+void TestHttpFileServer::deletedBySlot_data()
+{
+    QTest::addColumn<bool>("nestedEventLoop");
+
+    QTest::newRow("in the slot") << false;
+    QTest::newRow("in an event loop the slot runs") << true;
+}
+
+void TestHttpFileServer::deletedBySlot()
+{
+    QFETCH(bool, nestedEventLoop);
+
+    // The window may close, and free the server, while it shows the file.
+    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    HttpFileServer *server = m_server.release();
+    connect(server, &HttpFileServer::fileRequested, server, [server, nestedEventLoop] {
+        if (nestedEventLoop) {
+            QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::QueuedConnection);
+            QCoreApplication::processEvents();
+        } else {
+            delete server;
+        }
+    });
+    QSignalSpy destroyed(server, &QObject::destroyed);
+
+    const quint16 port = server->port();
+    auto future = std::async(std::launch::async, [port] {
+        return exchange(port, requestText("GET", "/a.cia"));
+    });
+    QVERIFY(!awaitServing(future).gotStatus);
+    QCOMPARE(destroyed.count(), 1);
+}
+
+void TestHttpFileServer::startFailures_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("portInUse");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("port in use") << u"127.0.0.1"_s << true << u"Address already in use"_s;
+    QTest::newRow("no address") << u"3ds"_s << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("bad address") << u"192.168.0.256"_s << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("empty") << QString() << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("IPv6") << u"::1"_s << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("not this computer's")
+        << u"192.0.2.1"_s << false << u"Cannot assign requested address"_s;
+}
+
+void TestHttpFileServer::startFailures()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, portInUse);
+    QFETCH(QString, reason);
+
+    HttpFileServer second;
+    const quint16 port = portInUse ? m_server->port() : 0;
+    const QString error = second.start(address, port);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(!second.isActive());
+    second.setQueue({writeFile(u"a.cia"_s, "bytes")});
+    second.stop();
+
+    // The running server is untouched.
+    verifyEmptyReply(request("GET", "/x.cia"), 200);
+}
+
+QTEST_GUILESS_MAIN(TestHttpFileServer)
+#include "tst_httpfileserver.moc"
