@@ -4,7 +4,13 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <memory>
+
+#include "install/FakeFBI.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
 #include "qrcode/ZbarReader.h"
 
 // Helpers shared by the install window tests.
@@ -39,5 +45,68 @@ inline QList<QByteArray> decodeImage(const QImage &image, int margin, int scale)
         },
         scale);
 }
+
+// The peer takes one connection and keeps everything sent on it.
+inline void receiveOnePush(FakeFBI &peer, QByteArray *received)
+{
+    peer.start([received](FakeFBI &fbi) {
+        bool clean = false;
+        const int fd = fbi.accept();
+        *received = fbi.readToEnd(fd, &clean);
+        FakeFBI::closeFd(fd);
+    });
+}
+
+inline QStringList &connectWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+inline void recordConnectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QStringLiteral("QObject::connect")))
+        connectWarnings().append(message);
+}
+
+// Builds a window of the main window; `warnings` receives every connection
+// of its layout that found no slot.
+template<typename Window>
+std::unique_ptr<Window> createWindow(QWidget *mainWindow, QStringList *warnings)
+{
+    connectWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordConnectWarnings);
+    auto window = std::make_unique<Window>(mainWindow);
+    qInstallMessageHandler(previous);
+    *warnings = connectWarnings();
+    return window;
+}
+
+// The main window the install windows read their settings from, with the
+// 3DS on 127.0.0.1, and every message box answered and recorded.
+struct MainFormFixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> main;
+    QStringList messages;
+
+    void setUp()
+    {
+        main = std::make_unique<TMainForm>(dir.filePath(QStringLiteral("Sorvane.ini")));
+        MainForm = main.get();
+        main->RzComboBoxRemoteIP->setEditText(QStringLiteral("127.0.0.1"));
+        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
+            messages.append(request.text);
+            return QMessageBox::Ok;
+        });
+    }
+
+    void tearDown()
+    {
+        Platform::setMessageHook({});
+        MainForm = nullptr;
+        main.reset();
+    }
+};
 
 } // namespace WindowTestSupport

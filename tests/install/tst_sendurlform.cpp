@@ -13,18 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace LogTexts;
 
-namespace {
-
-QStringList g_connectWarnings;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(u"QObject::connect"_s))
-        g_connectWarnings.append(message);
-}
-
-} // namespace
-
 class TestSendURLForm : public QObject
 {
     Q_OBJECT
@@ -32,37 +20,22 @@ class TestSendURLForm : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_main = std::make_unique<TMainForm>(m_dir.filePath(u"Sorvane.ini"_s));
-        MainForm = m_main.get();
-        m_main->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+        QVERIFY(m_fixture.dir.isValid());
+        m_fixture.setUp();
+        m_main = m_fixture.main.get();
     }
 
-    void cleanupTestCase()
-    {
-        MainForm = nullptr;
-        m_main.reset();
-    }
+    void cleanupTestCase() { m_fixture.tearDown(); }
 
     void init()
     {
         m_messages.clear();
-        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
-            m_messages.append(request.text);
-            return QMessageBox::Ok;
-        });
-        g_connectWarnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
-        m_form = std::make_unique<TSendURLForm>(m_main.get());
-        qInstallMessageHandler(previous);
-        QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(u'\n')));
+        QStringList warnings;
+        m_form = WindowTestSupport::createWindow<TSendURLForm>(m_main, &warnings);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
-    void cleanup()
-    {
-        m_form.reset();
-        Platform::setMessageHook({});
-    }
+    void cleanup() { m_form.reset(); }
 
     void layoutAndActivation()
     {
@@ -152,12 +125,7 @@ private slots:
             return;
         }
         QByteArray received;
-        peer.start([&](FakeFBI &fbi) {
-            bool clean = false;
-            const int fd = fbi.accept();
-            received = fbi.readToEnd(fd, &clean);
-            FakeFBI::closeFd(fd);
-        });
+        WindowTestSupport::receiveOnePush(peer, &received);
         m_form->RzButtonSend->click();
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
@@ -170,12 +138,7 @@ private slots:
         m_main->EditPort->setText(QString::number(peer.port()));
         const QString memo = u"http://example.org/a b.cia\n\nhttp://example.org/中.cia"_s;
         QByteArray received;
-        peer.start([&](FakeFBI &fbi) {
-            bool clean = false;
-            const int fd = fbi.accept();
-            received = fbi.readToEnd(fd, &clean);
-            FakeFBI::closeFd(fd);
-        });
+        WindowTestSupport::receiveOnePush(peer, &received);
         m_form->show();
         m_form->MemoURL->setPlainText(memo);
         m_form->RzButtonSend->click();
@@ -212,10 +175,10 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TMainForm> m_main;
+    WindowTestSupport::MainFormFixture m_fixture;
+    TMainForm *m_main = nullptr;
     std::unique_ptr<TSendURLForm> m_form;
-    QStringList m_messages;
+    QStringList &m_messages = m_fixture.messages;
 };
 
 QTEST_MAIN(TestSendURLForm)

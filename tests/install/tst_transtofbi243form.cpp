@@ -31,14 +31,6 @@ const QString Loopback = u"127.0.0.1"_s;
 const QString UnknownName = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
 const QString Missing = u"当前传送的文件不存在，请在FBI客户端确认并继续传输下一个文件..."_s;
 
-QStringList g_connectWarnings;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(u"QObject::connect"_s))
-        g_connectWarnings.append(message);
-}
-
 // One HTTP request on a connection of its own; the whole reply, or what came
 // before the server closed or ten seconds passed.
 QByteArray httpRequest(quint16 port, const QByteArray &method, const QByteArray &target)
@@ -114,10 +106,9 @@ class TestTransToFBI243Form : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_main = std::make_unique<TMainForm>(m_dir.filePath(u"Sorvane.ini"_s));
-        MainForm = m_main.get();
-        m_main->RzComboBoxRemoteIP->setEditText(Loopback);
+        QVERIFY(m_fixture.dir.isValid());
+        m_fixture.setUp();
+        m_main = m_fixture.main.get();
         m_main->RzComboBoxComputerIP->setEditText(Loopback);
         m_main->RzComboBoxFBIVersion->setCurrentIndex(2);
         // A free port of the system's choosing for every window.
@@ -147,32 +138,18 @@ private slots:
         grid->setCellText(0, FileListColumnTitleID, u"0004000000123400"_s);
     }
 
-    void cleanupTestCase()
-    {
-        MainForm = nullptr;
-        m_main.reset();
-    }
+    void cleanupTestCase() { m_fixture.tearDown(); }
 
     void init()
     {
         m_messages.clear();
-        Platform::setMessageHook([this](const Platform::MessageRequest &request) {
-            m_messages.append(request.text);
-            return QMessageBox::Ok;
-        });
-        g_connectWarnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
-        m_form = std::make_unique<TTransToFBI243Form>(m_main.get());
-        qInstallMessageHandler(previous);
-        QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(u'\n')));
+        QStringList warnings;
+        m_form = WindowTestSupport::createWindow<TTransToFBI243Form>(m_main, &warnings);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
         QVERIFY(m_form->httpServerPort() != 0);
     }
 
-    void cleanup()
-    {
-        m_form.reset();
-        Platform::setMessageHook({});
-    }
+    void cleanup() { m_form.reset(); }
 
     // FBI reads the pushed list and fetches every file over HTTP, during the
     // pause after the push, as the real one does.
@@ -259,12 +236,7 @@ private slots:
         FakeFBI peer;
         m_main->EditPort->setText(QString::number(peer.port()));
         QByteArray packet;
-        peer.start([&](FakeFBI &fbi) {
-            bool clean = false;
-            const int fd = fbi.accept();
-            packet = fbi.readToEnd(fd, &clean);
-            FakeFBI::closeFd(fd);
-        });
+        WindowTestSupport::receiveOnePush(peer, &packet);
         m_form->RzButtonTransRetry->click();
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
@@ -366,18 +338,19 @@ private slots:
     void serverCannotListen()
     {
         m_main->RzComboBoxComputerIP->setEditText(u"192.0.2.1"_s); // not this computer's
-        TTransToFBI243Form form(m_main.get());
+        TTransToFBI243Form form(m_main);
         m_main->RzComboBoxComputerIP->setEditText(Loopback);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(form.httpServerPort(), quint16(0));
     }
 
 private:
-    QTemporaryDir m_dir;
+    WindowTestSupport::MainFormFixture m_fixture;
+    QTemporaryDir &m_dir = m_fixture.dir;
     QStringList m_files;
-    std::unique_ptr<TMainForm> m_main;
+    TMainForm *m_main = nullptr;
     std::unique_ptr<TTransToFBI243Form> m_form;
-    QStringList m_messages;
+    QStringList &m_messages = m_fixture.messages;
 };
 
 QTEST_MAIN(TestTransToFBI243Form)
