@@ -72,8 +72,7 @@ bool TSendURLForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == MemoURL && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (MemoURLKeyDown(key->key(), key->modifiers()))
-            return true;
+        MemoURLKeyDown(key->key(), key->modifiers());
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -103,13 +102,10 @@ void TSendURLForm::FormClose()
     QRCodeBitmap = QImage();
 }
 
-bool TSendURLForm::MemoURLKeyDown(int key, Qt::KeyboardModifiers shift)
+void TSendURLForm::MemoURLKeyDown(int key, Qt::KeyboardModifiers shift)
 {
-    if (key == Qt::Key_A && (shift & Qt::ControlModifier)) {
+    if (key == Qt::Key_A && (shift & Qt::ControlModifier))
         MemoURL->selectAll();
-        return true;
-    }
-    return false;
 }
 
 void TSendURLForm::MemoURLChange()

@@ -44,8 +44,8 @@ private:
     void FormShow();
     void FormActivate();
     void FormClose();
-    // Returns true when the key was handled here and must not reach the memo.
-    bool MemoURLKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The key still reaches the memo afterwards.
+    void MemoURLKeyDown(int key, Qt::KeyboardModifiers shift);
     void PaintBox1Paint();
 
     void SendTypedURLList(const QByteArray &ip, quint16 port, const QStringList &lines);

@@ -148,7 +148,7 @@ void TTransToFBI243Form::FormActivate()
     PanelQRCode->show();
     LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Server IP: "_s
                           + computerIP + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
-    const QByteArray text = urlListText();
+    const QByteArray text = urlListText(FileNameList);
     if (!Install::urlListTextFits(text)) {
         Platform::showMessage(TooLongText);
         return;
@@ -165,20 +165,21 @@ void TTransToFBI243Form::FormClose()
     m_link.abort();
 }
 
-QByteArray TTransToFBI243Form::urlListText() const
+QByteArray TTransToFBI243Form::urlListText(const QStringList &fileNames) const
 {
     // The port the server really listens on, which is the one set at creation.
     const quint16 port = IdHTTPServer->isActive() ? IdHTTPServer->port() : m_httpPort;
-    return Install::fileURLListText(MainForm->RzComboBoxComputerIP->currentText(), port, FileNameList);
+    return Install::fileURLListText(MainForm->RzComboBoxComputerIP->currentText(), port, fileNames);
 }
 
 void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const QStringList &list)
 {
-    Q_UNUSED(list); // urlListText() reads FileNameList, which `list` is
     RzButtonTransRetry->setEnabled(false);
+    // Built before the push pumps events: requests may change the list then.
+    const QByteArray text = urlListText(list);
     m_pushing = true;
     const Install::URLPushResult result =
-        Install::pushURLList(m_link, ip, port, urlListText(), Install::URLPushOptions::forFileList());
+        Install::pushURLList(m_link, ip, port, text, Install::URLPushOptions::forFileList());
     m_pushing = false;
     if (result == Install::URLPushResult::ConnectFailed)
         RzButtonTransRetry->setEnabled(true);

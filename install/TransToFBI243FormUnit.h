@@ -66,7 +66,7 @@ private:
     void showFileDetails(const QString &path);
     void showTransferView();
     void followServerQueue();
-    QByteArray urlListText() const;
+    QByteArray urlListText(const QStringList &fileNames) const;
     void AddLog(const QString &text);
 
     QWidget *m_mainWindow;
