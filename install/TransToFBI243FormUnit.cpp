@@ -192,9 +192,10 @@ void TTransToFBI243Form::showQRCode(const QByteArray &text)
         ImageQRCode->clear();
         return;
     }
-    // Stretched over the whole image area, module edges kept sharp.
+    // Stretched over the whole image area; the default scaling keeps module
+    // edges sharp.
     ImageQRCode->setPixmap(QPixmap::fromImage(
-        m_qrCodeBitmap.scaled(ImageQRCode->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        m_qrCodeBitmap.scaled(ImageQRCode->size())));
     ImageQRCode->repaint();
 }
 
