@@ -24,7 +24,8 @@ struct MHD_Connection;
 // object's thread, and a request waits for that delivery before it answers,
 // so the window has shown the file before its bytes go out. stop() releases
 // such waiting requests, so it never waits for the window thread itself.
-// Connect the signals with the default (automatic) or a queued connection.
+// Connect the signals with the default (automatic) or a queued connection;
+// a slot may stop or delete the server, also from a nested event loop.
 class HttpFileServer final : public QObject
 {
     Q_OBJECT
@@ -38,8 +39,8 @@ public:
     ~HttpFileServer() override;
 
     // Listens on the IPv4 address and port (port 0 picks a free one), one
-    // thread per connection. Returns an empty
-    // text on success, else the reason; the server then stays inactive.
+    // thread per connection. Returns an empty text on success, else the
+    // reason; the server then stays inactive.
     QString start(const QString &address, quint16 port);
     // Stops listening, cuts open connections and waits for their threads.
     // Call it on the object's thread, never from a connection thread.

@@ -4,7 +4,7 @@
 // the scale the window was actually laid out at.
 namespace LayoutScale {
 
-// The tag button that serves as the reference sits 59 pixels down in the design.
+// The tag button that serves as the reference sits 59 pixels down in the layout.
 constexpr int kReferenceTop = 59;
 
 double factorFromReferenceTop(int top);

@@ -105,8 +105,8 @@ void TMainForm::TimerInputTimer()
 {
     if (!BatchRename::typingTimerTick(TypeTimePoint))
         return;
-    // The design sends Enter to the focused control; only the expression box
-    // reacts to it, so the preview runs when that box has the focus.
+    // A second after the last change the focused control gets an Enter; only
+    // the expression box reacts to it, so the preview runs when it has focus.
     QWidget *focus = QApplication::focusWidget();
     if (focus == RzComboBoxCIARename || focus == RzComboBoxCIARename->lineEdit())
         RzComboBoxCIARenameKeyPress();

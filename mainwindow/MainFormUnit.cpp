@@ -44,8 +44,8 @@ const QUrl kHomePage(u"https://www.3dbrew.org/wiki/CIA"_s);
 const QString kStatusPanel0Layout =
     u"请载入CIA游戏文件（支持选择文件载入、选择文件夹载入和资源管理器拖拽载入）"_s;
 
-// Sets a radio button the way the design's platform does: becoming checked
-// raises its click, and a group may end with no button checked at all.
+// Sets a radio button from the settings: becoming checked raises its click,
+// and a hand-edited file may leave a group with no button checked at all.
 void setRadioChecked(QRadioButton *button, bool checked)
 {
     if (checked || !button->isChecked()) {
@@ -130,8 +130,8 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     for (QLineEdit *port : {EditPort, EditHttpPort})
         port->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), port));
 
-    // Like the design's strips, the path strip takes its width from the
-    // window, never from its contents (the path box follows the strip).
+    // The path strip takes its width from the window, never from its
+    // contents (the path box follows the strip).
     RzToolbar->setMinimumSize(1, RzToolbar->minimumHeight());
     RzComboBoxPath->setMinimumWidth(0);
 

@@ -1,0 +1,348 @@
+#include "install/TransToFBIFormUnit.h"
+
+#include <exception>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QTimer>
+
+#include "mainwindow/FBISettings.h"
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+#include "platform/Grid.h"
+#include "platform/SystemCodePage.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Install::FBITransferTexts;
+
+TTransToFBIForm *TransToFBIForm = nullptr;
+
+namespace {
+
+enum QueueColumn : int { QueueColumnNumber = 0, QueueColumnPath = 1 };
+
+// Queue rows still to go are grey; a sent row turns to the window-text colour.
+QColor pendingColor() { return QColor(Qt::gray); }
+
+QString elapsedText(const QElapsedTimer &clock)
+{
+    return u"已用时间："_s + Install::timeLeftText(clock.isValid() ? double(clock.elapsed()) / 1000.0 : 0.0);
+}
+
+} // namespace
+
+TTransToFBIForm::TTransToFBIForm(TMainForm *mainForm)
+    : QDialog(mainForm, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_mainForm(mainForm)
+    , m_transfer(*this)
+{
+    setupUi(this);
+    setFixedSize(size());
+
+    const QColor infoColor = palette().color(QPalette::ToolTipBase);
+    Platform::GridColumn number;
+    number.kind = Platform::GridColumnKind::Increment;
+    number.width = 35;
+    number.alignment = Qt::AlignCenter;
+    Platform::GridColumn path;
+    path.kind = Platform::GridColumnKind::Text;
+    path.width = 600;
+    NextGridFileListTransToFBI->setColumns({number, path});
+    NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
+    NextGridFileListTransToFBI->setBackgroundColor(infoColor);
+    NextGridFileListTransToFBI->setRowHeight(18);
+
+    QPalette memo = MemoMessage->palette();
+    memo.setColor(QPalette::Base, infoColor);
+    MemoMessage->setPalette(memo);
+
+    CurrentTimeLeft = FBITransferTexts::idleTimeLeft();
+    TotalTimeLeft = FBITransferTexts::idleTimeLeft();
+
+    TimerFBIShowStatus = new QTimer(this);
+    TimerFBIShowStatus->setObjectName(u"TimerFBIShowStatus"_s);
+    TimerFBIShowStatus->setInterval(1000);
+    connect(TimerFBIShowStatus, &QTimer::timeout, this, &TTransToFBIForm::TimerFBIShowStatusTimer);
+    TimerFBIShowStatus->start();
+}
+
+TTransToFBIForm::~TTransToFBIForm() = default;
+
+void TTransToFBIForm::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+bool TTransToFBIForm::event(QEvent *event)
+{
+    // The first activation starts the first run, once the window is up;
+    // later runs come from Retry, so focus coming back to the window never
+    // sends the queue again.
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        QMetaObject::invokeMethod(this, &TTransToFBIForm::FormActivate, Qt::QueuedConnection);
+    }
+    return QDialog::event(event);
+}
+
+void TTransToFBIForm::FormShow()
+{
+    if (!m_mainForm)
+        return;
+    const QRect main = m_mainForm->geometry();
+    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+}
+
+void TTransToFBIForm::FormActivate()
+{
+    if (m_transfer.isRunning() || !m_mainForm)
+        return;
+    m_activated = true;
+    MemoMessage->clear();
+    RzProgressBarCurrentFile->setValue(0);
+    RzProgressBarTotalFile->setValue(0);
+    RzLabelCurrentTransSize->setText(u"已传输：0.00MB"_s);
+    RzLabelTotalTransSize->setText(u"已传输：0.00MB"_s);
+    RzLabelCurrentTimePast->setText(u"已用时间：00:00:00"_s);
+    RzLabelTotalTimePast->setText(u"已用时间：00:00:00"_s);
+    m_runClock.invalidate();
+    m_fileClock.invalidate();
+    CurrentTimeLeft = FBITransferTexts::idleTimeLeft();
+    TotalTimeLeft = FBITransferTexts::idleTimeLeft();
+    RzLabelCurrentSpeed->setText(FBITransferTexts::idleCurrentSpeed());
+    RzLabelAverageSpeed->setText(FBITransferTexts::idleAverageSpeed());
+
+    TotalFileSize = 0;
+    Platform::Grid *queue = NextGridFileListTransToFBI;
+    {
+        Platform::GridUpdateLocker lock(queue);
+        queue->clearRows();
+        queue->addRows(int(FileListIndexList.size()));
+        for (int i = 0; i < FileListIndexList.size(); ++i) {
+            const QString path = m_mainForm->rowFilePathName(queueRow(i));
+            queue->setCellText(i, QueueColumnPath, path);
+            queue->setRowTextColor(i, pendingColor());
+            TotalFileSize += m_mainForm->Tarnik_GetFileSize(path);
+        }
+    }
+
+    if (!FileListIndexList.isEmpty()) {
+        const int row = queueRow(0);
+        const QString path = m_mainForm->rowFilePathName(row);
+        showFileDetails(row, path, m_mainForm->Tarnik_GetFileSize(path));
+    }
+    RzLabelTotalFileSize->setText(u"大小："_s + m_mainForm->Tarnik_FileSizeBytesToStr(TotalFileSize));
+
+    const QString ip = m_mainForm->RzComboBoxRemoteIP->currentText();
+    const auto port = quint16(FBISettings::socketPortFromText(m_mainForm->EditPort->text()));
+    const auto bufKB = quint16(FBISettings::bufferSizeKiBFromText(m_mainForm->RzComboBoxBufSize->currentText()));
+    LabelMessage->setText(u"[FBI Version: "_s + m_mainForm->RzComboBoxFBIVersion->currentText()
+                          + u"]  [3DS IP: "_s + ip + u"]  [Socket Port: "_s + QString::number(port)
+                          + u"]  [Buffer Size: "_s + QString::number(bufKB) + u"KB]"_s);
+
+    const auto format = Install::wireFormatForVersionIndex(m_mainForm->RzComboBoxFBIVersion->currentIndex());
+    if (format)
+        TransferFiles(Platform::toSystemCodePage(ip), port, bufKB, *format);
+}
+
+void TTransToFBIForm::TransferFiles(const QByteArray &IP, quint16 Port, quint16 BufKB,
+                                    Install::FBIWireFormat format)
+{
+    Install::FBITransferSettings settings;
+    settings.ip = IP;
+    settings.port = Port;
+    settings.bufKB = BufKB;
+    settings.format = format;
+
+    QStringList paths;
+    paths.reserve(FileListIndexList.size());
+    for (int i = 0; i < FileListIndexList.size(); ++i)
+        paths.append(m_mainForm->rowFilePathName(queueRow(i)));
+
+    TotalTransSize = 0;
+    CurrentTransSize = 0;
+    RzProgressBarTotalFile->setValue(0);
+    m_runClock.start();
+    try {
+        m_transfer.run(settings, paths);
+    } catch (const std::exception &error) {
+        TransFailFileIndexList = Install::unsentQueueEntries(FileListIndexList);
+        Platform::showError(QString::fromLocal8Bit(error.what()));
+    }
+    m_runClock.invalidate();
+    m_fileClock.invalidate();
+    TransFailFileIndexList = Install::unsentQueueEntries(FileListIndexList);
+    emit transferFinished();
+
+    // Requests that came while the run was under way.
+    if (m_closePending) {
+        m_closePending = false;
+        m_retryPending = false;
+        QDialog::done(m_closeResult);
+    } else if (m_retryPending) {
+        m_retryPending = false;
+        QMetaObject::invokeMethod(this, &TTransToFBIForm::RzButtonTransRetryClick, Qt::QueuedConnection);
+    }
+}
+
+int TTransToFBIForm::queueRow(int index) const
+{
+    bool ok = false;
+    const int row = FileListIndexList.value(index).toInt(&ok);
+    return ok ? row : -1;
+}
+
+void TTransToFBIForm::showFileDetails(int row, const QString &path, quint64 size)
+{
+    const Platform::Grid *grid = m_mainForm->NextGridFileList;
+    ImageIcon->setPixmap(grid->cellObject(row, FileListColumnIcon));
+    QString title = grid->cellText(row, FileListColumnTitleShort);
+    if (title.isEmpty())
+        title = grid->cellText(row, FileListColumnTitleLong);
+    if (title.isEmpty()) {
+        RzLabelFileGameName->setText(u"未知"_s);
+    } else {
+        const QString chinese = grid->cellText(row, FileListColumnTitleChs);
+        RzLabelFileGameName->setText(u"游戏名称："_s + title
+                                     + (chinese.isEmpty() ? QString() : u" ( "_s + chinese + u" )"_s));
+    }
+    const QString sizeText = m_mainForm->Tarnik_FileSizeBytesToStr(size);
+    RzLabelProductCode->setText(u"Product Code："_s + grid->cellText(row, FileListColumnProductCode) + u"    "_s
+                                + u"Title ID："_s + grid->cellText(row, FileListColumnTitleID) + u"    "_s
+                                + u"文件大小："_s + sizeText);
+    RzLabelFilePathName->setText(u"文件："_s + path);
+    RzLabelCurrentFileSize->setText(u"大小："_s + sizeText);
+}
+
+void TTransToFBIForm::setTexts(const FBITransferTexts &texts)
+{
+    RzLabelCurrentSpeed->setText(texts.currentSpeed);
+    RzLabelAverageSpeed->setText(texts.averageSpeed);
+    CurrentTimeLeft = texts.currentTimeLeft;
+    TotalTimeLeft = texts.totalTimeLeft;
+}
+
+void TTransToFBIForm::done(int result)
+{
+    if (m_transfer.isRunning()) {
+        // Closing mid-file: end the run now rather than after the whole
+        // queue; the window goes once the run has returned.
+        m_closePending = true;
+        m_closeResult = result;
+        m_transfer.cancel();
+        return;
+    }
+    QDialog::done(result);
+}
+
+void TTransToFBIForm::RzButtonCloseClick()
+{
+    reject();
+}
+
+void TTransToFBIForm::RzButtonTransAbortClick()
+{
+    m_transfer.abort();
+}
+
+void TTransToFBIForm::RzButtonTransRetryClick()
+{
+    if (m_transfer.isRunning()) {
+        // After Abort the run ends at its next step; the queue must not
+        // change under it, so the retry follows the run.
+        m_retryPending = true;
+        return;
+    }
+    Install::removeSentQueueEntries(FileListIndexList);
+    FormActivate();
+}
+
+void TTransToFBIForm::TimerFBIShowStatusTimer()
+{
+    RzLabelCurrentTimeLeft->setText(CurrentTimeLeft);
+    RzLabelTotalTimeLeft->setText(TotalTimeLeft);
+    if (m_runClock.isValid()) {
+        RzLabelTotalTimePast->setText(elapsedText(m_runClock));
+        RzLabelCurrentTimePast->setText(elapsedText(m_fileClock));
+    }
+}
+
+void TTransToFBIForm::log(const QString &text)
+{
+    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+}
+
+void TTransToFBIForm::showMessage(const QString &text)
+{
+    Platform::showMessage(text);
+}
+
+void TTransToFBIForm::pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TTransToFBIForm::setRetryEnabled(bool enabled)
+{
+    RzButtonTransRetry->setEnabled(enabled);
+}
+
+void TTransToFBIForm::setAbortEnabled(bool enabled)
+{
+    RzButtonTransAbort->setEnabled(enabled);
+}
+
+void TTransToFBIForm::fileOpened(int index, const QString &path, quint64 size)
+{
+    const int row = queueRow(index);
+    CurrentTransSize = 0;
+    RzProgressBarCurrentFile->setValue(0);
+    m_fileClock.start();
+    showFileDetails(row, path, size);
+    Platform::Grid *grid = m_mainForm->NextGridFileList;
+    Platform::GridUpdateLocker lock(grid);
+    grid->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
+}
+
+void TTransToFBIForm::chunkSent(const Install::FBITransferProgress &progress)
+{
+    CurrentTransSize = progress.fileSent;
+    TotalTransSize = progress.totalSent;
+    RzLabelCurrentTransSize->setText(u"已传输："_s + m_mainForm->Tarnik_FileSizeBytesToStr(CurrentTransSize));
+    RzLabelTotalTransSize->setText(u"已传输："_s + m_mainForm->Tarnik_FileSizeBytesToStr(TotalTransSize));
+    RzProgressBarCurrentFile->setValue(progress.filePercent);
+    RzProgressBarTotalFile->setValue(progress.totalPercent);
+    setTexts(progress.texts);
+    Platform::Grid *grid = m_mainForm->NextGridFileList;
+    Platform::GridUpdateLocker lock(grid);
+    grid->setCellInt(queueRow(progress.index), FileListColumnTransferProgress, progress.filePercent);
+}
+
+void TTransToFBIForm::textsChanged(const FBITransferTexts &texts)
+{
+    setTexts(texts);
+}
+
+void TTransToFBIForm::fileSent(int index)
+{
+    const int row = queueRow(index);
+    if (index >= 0 && index < FileListIndexList.size())
+        FileListIndexList[index] = QStringView(Install::SentQueueEntry).toString();
+    NextGridFileListTransToFBI->setRowTextColor(index, palette().color(QPalette::WindowText));
+    Platform::Grid *grid = m_mainForm->NextGridFileList;
+    Platform::GridUpdateLocker lock(grid);
+    grid->setCellText(row, FileListColumnTransferOperation, u"传输完毕"_s);
+}
+
+void TTransToFBIForm::fileFailed(int index)
+{
+    const int row = queueRow(index);
+    Platform::Grid *grid = m_mainForm->NextGridFileList;
+    Platform::GridUpdateLocker lock(grid);
+    grid->setCellText(row, FileListColumnTransferOperation, u"开始传输"_s);
+    grid->setCellInt(row, FileListColumnTransferProgress, 0);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include "install/FBITransfer.h"
+#include "ui_TransToFBIForm.h"
+
+class QTimer;
+class TMainForm;
+
+// The socket push window for FBI up to 2.4.2. The main window fills
+// FileListIndexList, shows the window modally and afterwards reads
+// TransFailFileIndexList. The window reads its settings from the main
+// window's FBI controls, pushes the queued files through FBITransfer and
+// writes each file's state into the main grid (cells 10 and 11).
+class TTransToFBIForm final : public QDialog, public Ui::TransToFBIForm, private Install::FBITransferObserver
+{
+    Q_OBJECT
+
+public:
+    explicit TTransToFBIForm(TMainForm *mainForm);
+    ~TTransToFBIForm() override;
+
+    // The queue: main-grid row numbers as decimal text, in sending order;
+    // an entry becomes "-1" once its file went whole.
+    QStringList FileListIndexList;
+    // The entries the latest run did not send, in queue order.
+    QStringList TransFailFileIndexList;
+
+    QTimer *TimerFBIShowStatus = nullptr;
+
+    // True while a run is under way.
+    bool isTransferring() const { return m_transfer.isRunning(); }
+    // The link's waits, for a caller that wants other bounds than the defaults.
+    Install::FBISocketLink &link() { return m_transfer.link(); }
+
+    // A close request during a run ends the run first; the window closes
+    // once the run has returned.
+    void done(int result) override;
+
+signals:
+    // A run has returned (TransFailFileIndexList is set).
+    void transferFinished();
+
+public slots:
+    void FormActivate();
+    void TimerFBIShowStatusTimer();
+    void RzButtonTransRetryClick();
+    void RzButtonTransAbortClick();
+    void RzButtonCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void FormShow();
+    void TransferFiles(const QByteArray &IP, quint16 Port, quint16 BufKB, Install::FBIWireFormat format);
+    void showFileDetails(int row, const QString &path, quint64 size);
+    int queueRow(int index) const;
+    void setTexts(const Install::FBITransferTexts &texts);
+
+    // FBITransferObserver
+    void log(const QString &text) override;
+    void showMessage(const QString &text) override;
+    void pumpEvents() override;
+    void setRetryEnabled(bool enabled) override;
+    void setAbortEnabled(bool enabled) override;
+    void fileOpened(int index, const QString &path, quint64 size) override;
+    void chunkSent(const Install::FBITransferProgress &progress) override;
+    void textsChanged(const Install::FBITransferTexts &texts) override;
+    void fileSent(int index) override;
+    void fileFailed(int index) override;
+
+    quint64 TotalFileSize = 0;
+    quint64 CurrentTransSize = 0;
+    quint64 TotalTransSize = 0;
+    QString CurrentTimeLeft;
+    QString TotalTimeLeft;
+
+    TMainForm *m_mainForm;
+    Install::FBITransfer m_transfer;
+    bool m_activated = false;
+    bool m_closePending = false;
+    int m_closeResult = QDialog::Rejected;
+    bool m_retryPending = false;
+    QElapsedTimer m_runClock;
+    QElapsedTimer m_fileClock;
+};
+
+extern TTransToFBIForm *TransToFBIForm;

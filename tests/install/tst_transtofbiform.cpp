@@ -1,0 +1,529 @@
+#include <QTest>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "install/FakeFBI.h"
+#include "install/LogTexts.h"
+#include "install/TransToFBIFormUnit.h"
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace LogTexts;
+
+namespace {
+
+constexpr int RunTimeoutMs = 30000;
+
+QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed * 17 + i / 509) & 0xFF);
+    return bytes;
+}
+
+// The log without its time stamps.
+QStringList logTexts(const TTransToFBIForm &window)
+{
+    QStringList texts;
+    for (const QString &line : window.MemoMessage->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+        texts.append(line.mid(line.indexOf(u"] "_s) + 2));
+    return texts;
+}
+
+// FBI 2.0.0 - 2.4.2: the count, then per file the ready byte, the size and
+// the bytes. answers[i] is the ready byte of file i; `cutAfter` >= 0 ends
+// the connection after that many bytes of the last answered file.
+struct FormatBPeer
+{
+    QList<int> answers;
+    qint64 cutAfter = -1;
+    quint64 count = 0;
+    QList<QByteArray> files;
+
+    void operator()(FakeFBI &fbi)
+    {
+        const int fd = fbi.accept();
+        bool ok = false;
+        count = fbi.readBigEndian(fd, 4, &ok);
+        for (int i = 0; ok && i < answers.size(); ++i) {
+            fbi.sendBytes(fd, QByteArray(1, char(answers.at(i))));
+            if (answers.at(i) == 0)
+                break;
+            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
+            if (!ok)
+                break;
+            const bool cut = cutAfter >= 0 && i == answers.size() - 1;
+            files.append(fbi.readExactly(fd, cut ? cutAfter : qint64(size)));
+            if (cut) {
+                FakeFBI::closeFd(fd); // unread bytes make this a reset
+                return;
+            }
+        }
+        bool clean = false;
+        fbi.readToEnd(fd, &clean);
+        FakeFBI::closeFd(fd);
+    }
+};
+
+} // namespace
+
+class TestTransToFBIForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_main;
+    QList<QByteArray> m_contents;
+
+    // Main-grid rows 0..n-1 for files of the given contents, each "开始传输".
+    void addRows(const QList<QByteArray> &contents)
+    {
+        m_contents = contents;
+        Platform::Grid *grid = m_main->NextGridFileList;
+        const QString folder = m_dir->path() + u'/';
+        for (int i = 0; i < contents.size(); ++i) {
+            const QString name = u"t%1.cia"_s.arg(i);
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(contents.at(i)), contents.at(i).size());
+            const int row = grid->addRow();
+            grid->setCellText(row, FileListColumnFolder, folder);
+            grid->setCellText(row, FileListColumnFileName, name);
+            grid->setCellText(row, FileListColumnTransferOperation, u"开始传输"_s);
+        }
+    }
+
+    void setPeer(int versionIndex, quint16 port)
+    {
+        m_main->RzComboBoxFBIVersion->setCurrentIndex(versionIndex);
+        m_main->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+        m_main->EditPort->setText(QString::number(port));
+        m_main->RzComboBoxBufSize->setCurrentIndex(m_main->RzComboBoxBufSize->findText(u"64K"_s));
+    }
+
+    std::unique_ptr<TTransToFBIForm> window(const QStringList &queue)
+    {
+        auto form = std::make_unique<TTransToFBIForm>(m_main.get());
+        form->FileListIndexList = queue;
+        return form;
+    }
+
+    // Shows the window and waits for the run its activation starts.
+    static bool showAndRun(TTransToFBIForm &form)
+    {
+        QSignalSpy finished(&form, &TTransToFBIForm::transferFinished);
+        form.show();
+        form.activateWindow();
+        return finished.wait(RunTimeoutMs);
+    }
+
+    static bool retryAndRun(TTransToFBIForm &form)
+    {
+        QSignalSpy finished(&form, &TTransToFBIForm::transferFinished);
+        if (!form.RzButtonTransRetry->isEnabled())
+            return false;
+        form.RzButtonTransRetry->click();
+        return finished.count() > 0 || finished.wait(RunTimeoutMs);
+    }
+
+    QString cell10(int row) const
+    {
+        return m_main->NextGridFileList->cellText(row, FileListColumnTransferOperation);
+    }
+    qint64 cell11(int row) const { return m_main->NextGridFileList->cellInt(row, FileListColumnTransferProgress); }
+
+    // Runs `action` as soon as Abort becomes enabled (the file's bytes are flowing).
+    static void whenAbortEnabled(TTransToFBIForm &form, QTimer &poll, std::function<void()> action)
+    {
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, &form, [&form, &poll, action] {
+            if (form.RzButtonTransAbort->isEnabled()) {
+                poll.stop();
+                action();
+            }
+        });
+        poll.start();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_main = std::make_unique<TMainForm>(m_dir->filePath(u"s.ini"_s));
+        MainForm = m_main.get();
+        Platform::setMessageHook([](const Platform::MessageRequest &) { return QMessageBox::Ok; });
+    }
+
+    void cleanup()
+    {
+        MainForm = nullptr;
+        m_main.reset();
+        m_dir.reset();
+        Platform::setMessageHook({});
+    }
+
+    // Format A: one connection per file; every file arrives whole, the
+    // rows read "传输完毕", the queue is all "-1" and nothing comes back.
+    void formatAEndToEnd()
+    {
+        addRows({pattern(3000, 1), pattern(70000, 2), QByteArray()});
+        FakeFBI peer;
+        QList<QByteArray> received;
+        QList<quint64> headers;
+        peer.start([&](FakeFBI &fbi) {
+            for (int i = 0; i < 3; ++i) {
+                const int fd = fbi.accept();
+                bool ok = false;
+                headers.append(fbi.readBigEndian(fd, 8, &ok));
+                bool clean = false;
+                received.append(fbi.readToEnd(fd, &clean));
+                FakeFBI::closeFd(fd);
+            }
+        });
+        setPeer(0, peer.port());
+        auto form = window({u"0"_s, u"1"_s, u"2"_s});
+        QVERIFY(showAndRun(*form));
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
+
+        QCOMPARE(headers, (QList<quint64>{3000, 70000, 0}));
+        QCOMPARE(received, m_contents);
+        QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"-1"_s, u"-1"_s}));
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell10(row), u"传输完毕"_s);
+        QCOMPARE(cell11(0), 100);
+        QCOMPARE(cell11(1), 100);
+        QCOMPARE(cell11(2), 0); // an empty file writes no percent
+        QCOMPARE(logTexts(*form),
+                 (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, Connected, Waiting,
+                              FileDoneNext, Connecting, Connected, Waiting, FileDone, AllDone}));
+        QVERIFY(!form->RzButtonTransRetry->isEnabled());
+        QVERIFY(!form->RzButtonTransAbort->isEnabled());
+        QCOMPARE(form->RzProgressBarTotalFile->value(), 100);
+        QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 3);
+        QCOMPARE(form->NextGridFileListTransToFBI->cellText(1, 1), m_main->rowFilePathName(1));
+        QCOMPARE(form->LabelMessage->text(),
+                 u"[FBI Version: "_s + m_main->RzComboBoxFBIVersion->currentText()
+                     + u"]  [3DS IP: 127.0.0.1]  [Socket Port: %1]  [Buffer Size: 64KB]"_s.arg(peer.port()));
+        QCOMPARE(form->RzLabelTotalTransSize->text(), u"已传输："_s + m_main->Tarnik_FileSizeBytesToStr(73000));
+        QCOMPARE(form->RzLabelAverageSpeed->text(), u"平均速度：00.00MB/s"_s);
+
+        // Focus coming back to the window sends nothing again.
+        QSignalSpy again(form.get(), &TTransToFBIForm::transferFinished);
+        form->hide();
+        form->show();
+        form->activateWindow();
+        QTest::qWait(50);
+        QCOMPARE(again.count(), 0);
+
+        form->RzButtonClose->click();
+        QVERIFY(!form->isVisible());
+    }
+
+    // The way the main window runs it: a real modal loop, whose activation
+    // starts the run; closed afterwards, it leaves the failed rows to read.
+    void modalRun()
+    {
+        addRows({pattern(2000, 14), pattern(300, 15)});
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1, 0};
+        peer.start(std::ref(fbi));
+        setPeer(1, peer.port());
+        auto form = window({u"0"_s, u"1"_s});
+        connect(form.get(), &TTransToFBIForm::transferFinished, form.get(),
+                [&form] { form->RzButtonClose->click(); }, Qt::QueuedConnection);
+        QCOMPARE(Platform::execModal(form.get()), int(QDialog::Rejected));
+        peer.finish();
+        QCOMPARE(fbi.files, m_contents.mid(0, 1));
+        QCOMPARE(form->TransFailFileIndexList, QStringList{u"1"_s});
+    }
+
+    // Format B, the second file fails: by FBI's refusal or a connection cut
+    // mid-file. The first row is sent, the rest come back; Retry sends just
+    // those, announcing their count.
+    void formatBFailureThenRetry_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<qint64>("cutAfter");
+        QTest::addColumn<QString>("failLine");
+        QTest::addColumn<QString>("secondRow");
+        QTest::addColumn<bool>("abortEnabled");
+        // A refused file keeps "传输中..." until the main window resets it;
+        // a failed chunk leaves Abort as it was (enabled by the ready byte).
+        QTest::newRow("refused") << QList<int>{1, 0} << qint64(-1) << FbiStopped << u"传输中..."_s << false;
+        QTest::newRow("cut") << QList<int>{1, 1} << qint64(1000) << ChunkFailed << u"开始传输"_s << true;
+    }
+
+    void formatBFailureThenRetry()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(qint64, cutAfter);
+        QFETCH(QString, failLine);
+        QFETCH(QString, secondRow);
+        QFETCH(bool, abortEnabled);
+
+        addRows({pattern(5000, 3), pattern(4 << 20, 4), pattern(900, 5)});
+        auto form = window({u"0"_s, u"1"_s, u"2"_s});
+        {
+            FakeFBI peer;
+            FormatBPeer fbi;
+            fbi.answers = answers;
+            fbi.cutAfter = cutAfter;
+            peer.start(std::ref(fbi));
+            setPeer(1, peer.port());
+            QVERIFY(showAndRun(*form));
+            peer.finish();
+            QCOMPARE(fbi.count, quint64(3));
+            QCOMPARE(fbi.files.value(0), m_contents.at(0));
+        }
+        QCOMPARE(form->TransFailFileIndexList, (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"1"_s, u"2"_s}));
+        QCOMPARE(cell10(0), u"传输完毕"_s);
+        QCOMPARE(cell11(0), 100);
+        QCOMPARE(cell10(1), secondRow);
+        QCOMPARE(cell11(1), 0);
+        QCOMPARE(cell10(2), u"开始传输"_s); // never opened
+        QVERIFY(logTexts(*form).contains(failLine));
+        QVERIFY(form->RzButtonTransRetry->isEnabled());
+        QCOMPARE(form->RzButtonTransAbort->isEnabled(), abortEnabled);
+
+        FakeFBI peer;
+        FormatBPeer fbi;
+        fbi.answers = {1, 1};
+        peer.start(std::ref(fbi));
+        setPeer(1, peer.port());
+        QVERIFY(retryAndRun(*form));
+        peer.finish();
+        QCOMPARE(fbi.count, quint64(2));
+        QCOMPARE(fbi.files, m_contents.mid(1));
+        QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"-1"_s}));
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 2);
+        const QStringList log = logTexts(*form);
+        QCOMPARE(log.first(), Connecting); // cleared for the new run
+        QCOMPARE(log.last(), AllDone);
+        QCOMPARE(cell10(1), u"传输完毕"_s);
+        QCOMPARE(cell10(2), u"传输完毕"_s);
+        QCOMPARE(cell11(2), 100);
+        form->RzButtonClose->click();
+    }
+
+    // No peer: the run ends at the connect and every entry comes back.
+    void connectionRefused()
+    {
+        addRows({pattern(100, 6), pattern(200, 7)});
+        setPeer(1, FakeFBI::closedPort());
+        auto form = window({u"1"_s, u"0"_s});
+        QVERIFY(showAndRun(*form));
+        QCOMPARE(logTexts(*form), (QStringList{Connecting, ConnectFailed}));
+        QCOMPARE(form->TransFailFileIndexList, (QStringList{u"1"_s, u"0"_s}));
+        QVERIFY(form->RzButtonTransRetry->isEnabled());
+        QCOMPARE(cell10(0), u"开始传输"_s);
+        QCOMPARE(cell10(1), u"开始传输"_s);
+    }
+
+    // Abort during the bytes of a file: the connection is reset, the row
+    // goes back and Retry is offered.
+    void abortMidFile()
+    {
+        addRows({pattern(4 << 20, 8)});
+        FakeFBI peer;
+        peer.setReceiveBuffer(4096);
+        bool clean = true;
+        QByteArray received;
+        peer.start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            fbi.sendBytes(fd, "\x01"_ba);
+            received = fbi.readToEnd(fd, &clean, 1000); // a slow console
+            FakeFBI::closeFd(fd);
+        });
+        setPeer(1, peer.port());
+        auto form = window({u"0"_s});
+        QTimer poll;
+        whenAbortEnabled(*form, poll, [&form] { form->RzButtonTransAbort->click(); });
+        QVERIFY(showAndRun(*form));
+        peer.finish();
+        QVERIFY(!clean);
+        QVERIFY(received.size() < (4 << 20) + 8);
+        const QStringList log = logTexts(*form);
+        const qsizetype at = log.indexOf(Aborted);
+        QVERIFY(at > 0);
+        QCOMPARE(log.mid(at), (QStringList{Aborted, ChunkFailed}));
+        QVERIFY(form->RzButtonTransRetry->isEnabled());
+        QVERIFY(!form->RzButtonTransAbort->isEnabled());
+        QCOMPARE(form->TransFailFileIndexList, QStringList{u"0"_s});
+        QCOMPARE(cell10(0), u"开始传输"_s);
+        QCOMPARE(cell11(0), 0);
+        QCOMPARE(form->RzLabelCurrentSpeed->text(), u"当前速度：00.00MB/s"_s);
+    }
+
+    // Retry pressed right after Abort, before the run has noticed: the
+    // queue must not change under the run; the retry follows it and sends
+    // the file whole.
+    void retryClickedDuringRun()
+    {
+        addRows({pattern(4 << 20, 13)});
+        FakeFBI first;
+        first.setReceiveBuffer(4096);
+        first.start([](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            fbi.sendBytes(fd, "\x01"_ba);
+            bool clean = false;
+            fbi.readToEnd(fd, &clean, 1000);
+            FakeFBI::closeFd(fd);
+        });
+        FakeFBI second;
+        FormatBPeer fbi;
+        fbi.answers = {1};
+        second.start(std::ref(fbi));
+        setPeer(1, first.port());
+        auto form = window({u"0"_s});
+        QTimer poll;
+        poll.setInterval(2);
+        connect(&poll, &QTimer::timeout, form.get(), [&] {
+            if (!form->RzButtonTransAbort->isEnabled())
+                return;
+            poll.stop();
+            form->RzButtonTransAbort->click();
+            m_main->EditPort->setText(QString::number(second.port()));
+            QVERIFY(form->isTransferring());
+            form->RzButtonTransRetry->click();
+        });
+        poll.start();
+        QSignalSpy finished(form.get(), &TTransToFBIForm::transferFinished);
+        form->show();
+        form->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, RunTimeoutMs);
+        first.finish();
+        second.finish();
+        QCOMPARE(fbi.files, m_contents);
+        QCOMPARE(form->FileListIndexList, QStringList{u"-1"_s});
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        QCOMPARE(cell10(0), u"传输完毕"_s);
+        QCOMPARE(cell11(0), 100);
+        QCOMPARE(logTexts(*form).last(), FileDone);
+    }
+
+    // Closing during a file ends the run at once; the window goes as soon
+    // as the run has returned, and the file comes back as not sent.
+    void closeDuringTransfer_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("close button") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void closeDuringTransfer()
+    {
+        QFETCH(bool, closeBox);
+        addRows({pattern(4 << 20, 9), pattern(100, 10)});
+        FakeFBI peer;
+        peer.setReceiveBuffer(4096);
+        bool clean = true;
+        peer.start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            fbi.sendBytes(fd, "\x01"_ba);
+            fbi.readToEnd(fd, &clean, 1000);
+            FakeFBI::closeFd(fd);
+        });
+        setPeer(1, peer.port());
+        auto form = window({u"0"_s, u"1"_s});
+        QSignalSpy closed(form.get(), &QDialog::finished);
+        QTimer poll;
+        whenAbortEnabled(*form, poll, [&form, closeBox] {
+            if (closeBox)
+                form->close();
+            else
+                form->RzButtonClose->click();
+        });
+        QVERIFY(showAndRun(*form));
+        peer.finish();
+        QVERIFY(!clean);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.at(0).at(0).toInt(), int(QDialog::Rejected));
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->isTransferring());
+        QCOMPARE(form->TransFailFileIndexList, (QStringList{u"0"_s, u"1"_s}));
+        QCOMPARE(cell10(0), u"开始传输"_s);
+    }
+
+    // The first entry's details as the window shows them before the run
+    // (version "2.4.3 及以上" starts none).
+    void fileDetails_data()
+    {
+        QTest::addColumn<QString>("shortTitle");
+        QTest::addColumn<QString>("longTitle");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short and Chinese") << u"Zelda"_s << u"The Legend"_s << u"塞尔达"_s
+                                           << u"游戏名称：Zelda ( 塞尔达 )"_s;
+        QTest::newRow("long only") << QString() << u"The Legend"_s << QString() << u"游戏名称：The Legend"_s;
+        QTest::newRow("Chinese alone is unknown") << QString() << QString() << u"塞尔达"_s << u"未知"_s;
+    }
+
+    void fileDetails()
+    {
+        QFETCH(QString, shortTitle);
+        QFETCH(QString, longTitle);
+        QFETCH(QString, chinese);
+        QFETCH(QString, expected);
+        addRows({pattern(1234, 11)});
+        Platform::Grid *grid = m_main->NextGridFileList;
+        grid->setCellText(0, FileListColumnTitleShort, shortTitle);
+        grid->setCellText(0, FileListColumnTitleLong, longTitle);
+        grid->setCellText(0, FileListColumnTitleChs, chinese);
+        grid->setCellText(0, FileListColumnProductCode, u"CTR-P-ABCD"_s);
+        grid->setCellText(0, FileListColumnTitleID, u"0004000000100000"_s);
+        setPeer(2, 5000);
+        auto form = window({u"0"_s});
+        QSignalSpy finished(form.get(), &TTransToFBIForm::transferFinished);
+        form->FormActivate();
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(form->RzLabelFileGameName->text(), expected);
+        const QString size = m_main->Tarnik_FileSizeBytesToStr(1234);
+        QCOMPARE(form->RzLabelProductCode->text(),
+                 u"Product Code：CTR-P-ABCD    Title ID：0004000000100000    文件大小："_s + size);
+        QCOMPARE(form->RzLabelFilePathName->text(), u"文件："_s + m_main->rowFilePathName(0));
+        QCOMPARE(form->RzLabelCurrentFileSize->text(), u"大小："_s + size);
+        QCOMPARE(form->RzLabelTotalFileSize->text(), u"大小："_s + size);
+        QVERIFY(logTexts(*form).isEmpty());
+    }
+
+    // Retry with nothing left (the queue went whole, then Abort) runs
+    // nothing and fails nothing.
+    void retryWithEmptyQueue()
+    {
+        addRows({pattern(10, 12)});
+        setPeer(2, 5000);
+        auto form = window({u"-1"_s});
+        form->RzButtonTransRetry->setEnabled(true);
+        form->RzButtonTransAbortClick();
+        form->RzButtonTransRetryClick();
+        QVERIFY(form->FileListIndexList.isEmpty());
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestTransToFBIForm)
+#include "tst_transtofbiform.moc"
