@@ -18,7 +18,7 @@ QString fileGameNameText(const QString &titleShort, const QString &titleLong, co
     return text;
 }
 
-FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path)
+FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path, quint64 size)
 {
     const Platform::Grid *grid = mainForm.NextGridFileList;
     const bool known = row >= 0 && row < grid->rowCount();
@@ -30,7 +30,7 @@ FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &
                                         cell(FileListColumnTitleChs));
     details.productCode = u"Product Code："_s + cell(FileListColumnProductCode) + u"    "_s + u"Title ID："_s
                           + cell(FileListColumnTitleID) + u"    "_s + u"文件大小："_s
-                          + mainForm.Tarnik_FileSizeBytesToStr(mainForm.Tarnik_GetFileSize(path));
+                          + mainForm.Tarnik_FileSizeBytesToStr(size);
     details.filePathName = u"文件："_s + path;
     return details;
 }

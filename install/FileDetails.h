@@ -23,9 +23,9 @@ struct FileDetails
 // there is one.
 QString fileGameNameText(const QString &titleShort, const QString &titleLong, const QString &titleChs);
 
-// The details of `path`, whose row in the main window's list is `row`
-// (-1 when it has none: the texts are then built from empty cells).
-FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path);
+// The details of `path` of `size` bytes, whose row in the main window's list
+// is `row` (-1 when it has none: the texts are then built from empty cells).
+FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path, quint64 size);
 
 // The full path name of every row of the main window's list, in row order.
 QStringList mainFormFilePathNames(const TMainForm &mainForm);

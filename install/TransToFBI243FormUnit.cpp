@@ -202,7 +202,8 @@ void TTransToFBI243Form::showQRCode(const QByteArray &text)
 void TTransToFBI243Form::showFileDetails(const QString &path)
 {
     const int row = int(Install::indexOfIgnoringCase(MainFormNextGridFileList, path));
-    const Install::FileDetails details = Install::fileDetailsOfRow(*MainForm, row, path);
+    const Install::FileDetails details =
+        Install::fileDetailsOfRow(*MainForm, row, path, MainForm->Tarnik_GetFileSize(path));
     ImageIcon->setPixmap(details.icon);
     ImageIcon->repaint();
     RzLabelFileGameName->setText(details.gameName);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "install/FakeFBI.h"
+#include "install/FileDetails.h"
 #include "install/LogTexts.h"
 #include "install/TransToFBI243FormUnit.h"
 #include "install/URLList.h"
@@ -333,6 +334,26 @@ private slots:
         QVERIFY(done.load());
         // The connection was cut or answered; nothing more comes through.
         QVERIFY(httpRequest(port, "GET", "/a.cia").isEmpty());
+    }
+
+    void gameNameText_data()
+    {
+        QTest::addColumn<QString>("shortTitle");
+        QTest::addColumn<QString>("longTitle");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short wins") << u"S"_s << u"L"_s << QString() << u"游戏名称：S"_s;
+        QTest::newRow("long when no short") << QString() << u"L"_s << u"中"_s << u"游戏名称：L ( 中 )"_s;
+        QTest::newRow("no title hides the Chinese one") << QString() << QString() << u"中"_s << u"未知"_s;
+    }
+
+    void gameNameText()
+    {
+        QFETCH(QString, shortTitle);
+        QFETCH(QString, longTitle);
+        QFETCH(QString, chinese);
+        QFETCH(QString, text);
+        QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
     }
 
     void serverCannotListen()
