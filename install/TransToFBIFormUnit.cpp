@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QTimer>
 
+#include "install/FileDetails.h"
 #include "mainwindow/FBISettings.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
@@ -198,24 +199,12 @@ int TTransToFBIForm::queueRow(int index) const
 
 void TTransToFBIForm::showFileDetails(int row, const QString &path, quint64 size)
 {
-    const Platform::Grid *grid = m_mainForm->NextGridFileList;
-    ImageIcon->setPixmap(grid->cellObject(row, FileListColumnIcon));
-    QString title = grid->cellText(row, FileListColumnTitleShort);
-    if (title.isEmpty())
-        title = grid->cellText(row, FileListColumnTitleLong);
-    if (title.isEmpty()) {
-        RzLabelFileGameName->setText(u"未知"_s);
-    } else {
-        const QString chinese = grid->cellText(row, FileListColumnTitleChs);
-        RzLabelFileGameName->setText(u"游戏名称："_s + title
-                                     + (chinese.isEmpty() ? QString() : u" ( "_s + chinese + u" )"_s));
-    }
-    const QString sizeText = m_mainForm->Tarnik_FileSizeBytesToStr(size);
-    RzLabelProductCode->setText(u"Product Code："_s + grid->cellText(row, FileListColumnProductCode) + u"    "_s
-                                + u"Title ID："_s + grid->cellText(row, FileListColumnTitleID) + u"    "_s
-                                + u"文件大小："_s + sizeText);
-    RzLabelFilePathName->setText(u"文件："_s + path);
-    RzLabelCurrentFileSize->setText(u"大小："_s + sizeText);
+    const Install::FileDetails details = Install::fileDetailsOfRow(*m_mainForm, row, path, size);
+    ImageIcon->setPixmap(details.icon);
+    RzLabelFileGameName->setText(details.gameName);
+    RzLabelProductCode->setText(details.productCode);
+    RzLabelFilePathName->setText(details.filePathName);
+    RzLabelCurrentFileSize->setText(u"大小："_s + m_mainForm->Tarnik_FileSizeBytesToStr(size));
 }
 
 void TTransToFBIForm::setTexts(const FBITransferTexts &texts)

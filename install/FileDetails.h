@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class TMainForm;
+
+// The "current file" box of the install windows: what they show of one
+// file from its row of the main window's file list.
+namespace Install {
+
+struct FileDetails
+{
+    QPixmap icon;
+    QString gameName;     // "游戏名称：..." or "未知"
+    QString productCode;  // "Product Code：...    Title ID：...    文件大小：..."
+    QString filePathName; // "文件：" + path
+};
+
+// "未知" when both titles are empty; else "游戏名称：" + the short title
+// (the long one when it is empty), then " ( " + Chinese title + " )" when
+// there is one.
+QString fileGameNameText(const QString &titleShort, const QString &titleLong, const QString &titleChs);
+
+// The details of `path` of `size` bytes, whose row in the main window's list
+// is `row` (-1 when it has none: the texts are then built from empty cells).
+FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path, quint64 size);
+
+// The full path name of every row of the main window's list, in row order.
+QStringList mainFormFilePathNames(const TMainForm &mainForm);
+
+// The first index of `path` in `list`, letter case ignored; -1 when absent.
+qsizetype indexOfIgnoringCase(const QStringList &list, const QString &path);
+
+} // namespace Install

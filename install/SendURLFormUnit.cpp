@@ -1,0 +1,163 @@
+#include "install/SendURLFormUnit.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "install/URLList.h"
+#include "install/URLListQRCode.h"
+#include "mainwindow/FBISettings.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemCodePage.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TSendURLForm *SendURLForm = nullptr;
+
+TSendURLForm::TSendURLForm(QWidget *mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowCloseButtonHint)
+    , m_mainWindow(mainWindow)
+{
+    setupUi(this);
+    setFixedSize(size());
+    PaintBox1->installEventFilter(this);
+    MemoURL->installEventFilter(this);
+    m_link.setEventPump([] { QCoreApplication::processEvents(); });
+    m_link.setLogSink([this](const QString &text) { AddLog(text); });
+    m_link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
+    FormCreate();
+}
+
+TSendURLForm::~TSendURLForm() = default;
+
+QStringList TSendURLForm::memoLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TSendURLForm::FormCreate()
+{
+    QRCodeBitmap = QImage();
+}
+
+void TSendURLForm::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+bool TSendURLForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TSendURLForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+bool TSendURLForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PaintBox1 && event->type() == QEvent::Paint) {
+        PaintBox1Paint();
+        return true;
+    }
+    if (watched == MemoURL && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        MemoURLKeyDown(key->key(), key->modifiers());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSendURLForm::FormShow()
+{
+    if (!m_mainWindow)
+        return;
+    const QRect main = m_mainWindow->geometry();
+    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+}
+
+void TSendURLForm::FormActivate()
+{
+    MemoURL->setFocus();
+    if (!MainForm)
+        return;
+    const int port = FBISettings::socketPortFromText(MainForm->EditPort->text());
+    LabelMessage->setText(u"[3DS IP: "_s + MainForm->RzComboBoxRemoteIP->currentText() + u"]  [Socket Port: "_s
+                          + QString::number(port) + u"]"_s);
+}
+
+void TSendURLForm::FormClose()
+{
+    // A push still waiting in its pause or connect ends now.
+    m_link.abort();
+    QRCodeBitmap = QImage();
+}
+
+void TSendURLForm::MemoURLKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key == Qt::Key_A && (shift & Qt::ControlModifier))
+        MemoURL->selectAll();
+}
+
+void TSendURLForm::MemoURLChange()
+{
+    const QStringList lines = memoLines(MemoURL->toPlainText());
+    if (lines.isEmpty()) {
+        QRCodeBitmap = QImage();
+        Label5->setText(u"0 Byte"_s);
+        PaintBox1->update();
+        return;
+    }
+    const QByteArray text = Install::typedURLListText(lines);
+    Label5->setText(QString::number(text.size()) + u" Bytes"_s);
+    if (!Install::urlListTextFits(text)) {
+        Platform::showMessage(u"链接数据量超过了FBI软件规定范围！"_s);
+        return;
+    }
+    QRCodeBitmap = Install::urlListQRCodeImage(text);
+    PaintBox1->update();
+}
+
+void TSendURLForm::PaintBox1Paint()
+{
+    QPainter painter(PaintBox1);
+    Install::paintScaledCentred(painter, PaintBox1->rect(), PanelQRCode->palette().color(QPalette::Window),
+                                QRCodeBitmap);
+}
+
+void TSendURLForm::RzButtonSendClick()
+{
+    const QStringList lines = memoLines(MemoURL->toPlainText());
+    if (lines.isEmpty() || !MainForm)
+        return;
+    const int port = FBISettings::socketPortFromText(MainForm->EditPort->text());
+    SendTypedURLList(Platform::toSystemCodePage(MainForm->RzComboBoxRemoteIP->currentText()), quint16(port), lines);
+}
+
+void TSendURLForm::RzButtonCloseClick()
+{
+    close();
+}
+
+void TSendURLForm::SendTypedURLList(const QByteArray &ip, quint16 port, const QStringList &lines)
+{
+    if (m_pushing)
+        return;
+    m_pushing = true;
+    Install::pushURLList(m_link, ip, port, Install::typedURLListText(lines), Install::URLPushOptions::forTypedList());
+    m_pushing = false;
+}
+
+void TSendURLForm::AddLog(const QString &text)
+{
+    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+}

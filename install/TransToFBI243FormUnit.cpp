@@ -1,0 +1,275 @@
+#include "install/TransToFBI243FormUnit.h"
+
+#include <QCoreApplication>
+
+#include "install/FileDetails.h"
+#include "install/HttpFileServer.h"
+#include "install/URLList.h"
+#include "install/URLListQRCode.h"
+#include "mainwindow/FBISettings.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemCodePage.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TTransToFBI243Form *TransToFBI243Form = nullptr;
+
+namespace {
+
+const QString TransferCaption = u"CIA文件无线传输中..."_s;
+const QString TooLongText = u"链接数据量超过了FBI软件规定范围！"_s;
+
+} // namespace
+
+TTransToFBI243Form::TTransToFBI243Form(QWidget *mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowCloseButtonHint)
+    , m_mainWindow(mainWindow)
+{
+    setupUi(this);
+    setFixedSize(size());
+    NextGridFileListTransToFBI->setColumns({
+        {Platform::GridColumnKind::Increment, QString(), 35},
+        {Platform::GridColumnKind::Text, QString(), 600},
+    });
+    NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
+    NextGridFileListTransToFBI->setBackgroundColor(QColor(0xFF, 0xFF, 0xE1));
+    NextGridFileListTransToFBI->horizontalHeader()->hide();
+
+    m_link.setEventPump([] { QCoreApplication::processEvents(); });
+    m_link.setLogSink([this](const QString &text) { AddLog(text); });
+    m_link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
+    FormCreate();
+}
+
+TTransToFBI243Form::~TTransToFBI243Form()
+{
+    FormClose();
+}
+
+void TTransToFBI243Form::FormCreate()
+{
+    IdHTTPServer = new HttpFileServer(this);
+    connect(IdHTTPServer, &HttpFileServer::unknownNameRequested, this,
+            &TTransToFBI243Form::IdHTTPServerUnknownName);
+    connect(IdHTTPServer, &HttpFileServer::fileRequested, this, &TTransToFBI243Form::IdHTTPServerFileRequested);
+    connect(IdHTTPServer, &HttpFileServer::fileMissing, this, &TTransToFBI243Form::IdHTTPServerFileMissing);
+    connect(IdHTTPServer, &HttpFileServer::fileSending, this, &TTransToFBI243Form::IdHTTPServerFileSending);
+    if (!MainForm)
+        return;
+    m_httpPort = quint16(FBISettings::httpPortFromText(MainForm->EditHttpPort->text()));
+    const QString error = IdHTTPServer->start(MainForm->RzComboBoxComputerIP->currentText(), m_httpPort);
+    if (!error.isEmpty())
+        Platform::showError(error);
+}
+
+quint16 TTransToFBI243Form::httpServerPort() const
+{
+    return IdHTTPServer->isActive() ? IdHTTPServer->port() : 0;
+}
+
+void TTransToFBI243Form::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+bool TTransToFBI243Form::event(QEvent *event)
+{
+    // The work runs once, after the first activation has been handled, so
+    // the window is on screen while it pushes; coming back to the window
+    // (or closing a message box of it) does not push again.
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        QMetaObject::invokeMethod(this, &TTransToFBI243Form::FormActivate, Qt::QueuedConnection);
+    }
+    return QDialog::event(event);
+}
+
+void TTransToFBI243Form::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TTransToFBI243Form::FormShow()
+{
+    if (!m_mainWindow)
+        return;
+    const QRect main = m_mainWindow->geometry();
+    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+}
+
+void TTransToFBI243Form::FormActivate()
+{
+    if (!MainForm || !IdHTTPServer || m_pushing)
+        return;
+    MemoMessage->clear();
+    RzButtonTransRetry->setEnabled(false);
+
+    // Requests take entries out of the server's queue at any time, so it
+    // gets the list once; from then on the window reads the queue back.
+    if (!m_queueHandedOver) {
+        IdHTTPServer->setQueue(FilePathNameList);
+        m_queueHandedOver = true;
+    }
+    followServerQueue();
+    MainFormNextGridFileList = Install::mainFormFilePathNames(*MainForm);
+
+    {
+        Platform::GridUpdateLocker update(NextGridFileListTransToFBI);
+        NextGridFileListTransToFBI->clearRows();
+        NextGridFileListTransToFBI->addRows(int(FilePathNameList.size()));
+        for (int i = 0; i < FilePathNameList.size(); ++i)
+            NextGridFileListTransToFBI->setCellText(i, 1, FilePathNameList.at(i));
+    }
+    // Every file may have been fetched before a Retry: nothing to show.
+    if (!FilePathNameList.isEmpty())
+        showFileDetails(FilePathNameList.first());
+
+    const QString version = MainForm->RzComboBoxFBIVersion->currentText();
+    const QString remoteIP = MainForm->RzComboBoxRemoteIP->currentText();
+    const QString computerIP = MainForm->RzComboBoxComputerIP->currentText();
+    const int socketPort = FBISettings::socketPortFromText(MainForm->EditPort->text());
+    const int httpPort = FBISettings::httpPortFromText(MainForm->EditHttpPort->text());
+    if (ModeIndex == 0) {
+        setWindowTitle(TransferCaption);
+        PanelQRCode->hide();
+        PanelTrans->show();
+        LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Socket Port: "_s
+                              + QString::number(socketPort) + u"]  [Server IP: "_s + computerIP
+                              + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
+        SendURLList(Platform::toSystemCodePage(remoteIP), quint16(socketPort), FileNameList);
+        return;
+    }
+    setWindowTitle(u"生成 QR Code"_s);
+    PanelTrans->hide();
+    PanelQRCode->show();
+    LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Server IP: "_s
+                          + computerIP + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
+    const QByteArray text = urlListText(FileNameList);
+    if (!Install::urlListTextFits(text)) {
+        Platform::showMessage(TooLongText);
+        return;
+    }
+    showQRCode(text);
+}
+
+void TTransToFBI243Form::FormClose()
+{
+    // The server stops before anything it reads goes away; requests that
+    // wait for this thread are released, not waited for.
+    if (IdHTTPServer)
+        IdHTTPServer->stop();
+    m_link.abort();
+}
+
+QByteArray TTransToFBI243Form::urlListText(const QStringList &fileNames) const
+{
+    // The port the server really listens on, which is the one set at creation.
+    const quint16 port = IdHTTPServer->isActive() ? IdHTTPServer->port() : m_httpPort;
+    return Install::fileURLListText(MainForm->RzComboBoxComputerIP->currentText(), port, fileNames);
+}
+
+void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const QStringList &list)
+{
+    RzButtonTransRetry->setEnabled(false);
+    // Built before the push pumps events: requests may change the list then.
+    const QByteArray text = urlListText(list);
+    m_pushing = true;
+    const Install::URLPushResult result =
+        Install::pushURLList(m_link, ip, port, text, Install::URLPushOptions::forFileList());
+    m_pushing = false;
+    if (result == Install::URLPushResult::ConnectFailed)
+        RzButtonTransRetry->setEnabled(true);
+}
+
+void TTransToFBI243Form::showQRCode(const QByteArray &text)
+{
+    m_qrCodeBitmap = Install::urlListQRCodeImage(text);
+    if (m_qrCodeBitmap.isNull()) {
+        ImageQRCode->clear();
+        return;
+    }
+    // Stretched over the whole image area; the default scaling keeps module
+    // edges sharp.
+    ImageQRCode->setPixmap(QPixmap::fromImage(
+        m_qrCodeBitmap.scaled(ImageQRCode->size())));
+    ImageQRCode->repaint();
+}
+
+void TTransToFBI243Form::showFileDetails(const QString &path)
+{
+    const int row = int(Install::indexOfIgnoringCase(MainFormNextGridFileList, path));
+    const Install::FileDetails details =
+        Install::fileDetailsOfRow(*MainForm, row, path, MainForm->Tarnik_GetFileSize(path));
+    ImageIcon->setPixmap(details.icon);
+    ImageIcon->repaint();
+    RzLabelFileGameName->setText(details.gameName);
+    RzLabelFileGameName->repaint();
+    RzLabelProductCode->setText(details.productCode);
+    RzLabelProductCode->repaint();
+    RzLabelFilePathName->setText(details.filePathName);
+    RzLabelFilePathName->repaint();
+}
+
+void TTransToFBI243Form::showTransferView()
+{
+    if (!PanelQRCode->isVisible())
+        return;
+    PanelQRCode->hide();
+    PanelTrans->show();
+    setWindowTitle(TransferCaption);
+}
+
+void TTransToFBI243Form::followServerQueue()
+{
+    FilePathNameList = IdHTTPServer->queuedFilePathNames();
+    FileNameList.clear();
+    for (const QString &path : std::as_const(FilePathNameList))
+        FileNameList.append(HttpFileServer::fileNamePart(path));
+}
+
+void TTransToFBI243Form::IdHTTPServerUnknownName()
+{
+    AddLog(u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s);
+}
+
+void TTransToFBI243Form::IdHTTPServerFileRequested(const QString &filePathName)
+{
+    followServerQueue();
+    showTransferView();
+    if (MainForm)
+        showFileDetails(filePathName);
+}
+
+void TTransToFBI243Form::IdHTTPServerFileMissing()
+{
+    AddLog(u"当前传送的文件不存在，请在FBI客户端确认并继续传输下一个文件..."_s);
+}
+
+void TTransToFBI243Form::IdHTTPServerFileSending(const QString &filePathName)
+{
+    AddLog(u"正在发送文件 "_s + filePathName);
+}
+
+void TTransToFBI243Form::RzButtonTransRetryClick()
+{
+    FormActivate();
+}
+
+void TTransToFBI243Form::RzButtonCloseClick()
+{
+    close();
+}
+
+void TTransToFBI243Form::Button1Click()
+{
+    close();
+}
+
+void TTransToFBI243Form::AddLog(const QString &text)
+{
+    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QStringList>
+
+#include "install/FBISocketLink.h"
+
+#include "ui_TransToFBI243Form.h"
+
+class HttpFileServer;
+
+// The install window for FBI 2.4.3 and later. From its creation until it
+// closes it serves each queued file once over HTTP; when it first becomes
+// active it pushes the list of the files' URLs to FBI (ModeIndex 0) or
+// shows the list as a QR code for FBI to scan (any other ModeIndex).
+//
+// The main window creates it, fills FilePathNameList, sets ModeIndex, runs
+// it through Platform::execModal and frees it; nothing is read back. The
+// addresses and ports come from the main window's FBI page.
+class TTransToFBI243Form final : public QDialog, public Ui::TransToFBI243Form
+{
+    Q_OBJECT
+
+public:
+    explicit TTransToFBI243Form(QWidget *mainWindow);
+    ~TTransToFBI243Form() override;
+
+    // 0: push the URL list over TCP; any other value: show it as a QR code.
+    int ModeIndex = 0;
+    // The queue: full path names of the files to offer. The server takes
+    // an entry out when its file is requested; from the first activation on
+    // this list follows the server's queue.
+    QStringList FilePathNameList;
+
+    // The port the file server listens on (0 when it could not start).
+    quint16 httpServerPort() const;
+    // The QR code of the last QR activation, one pixel per module.
+    const QImage &qrCodeBitmap() const { return m_qrCodeBitmap; }
+
+public slots:
+    void RzButtonTransRetryClick();
+    void RzButtonCloseClick();
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void done(int result) override;
+
+private slots:
+    // The request handler's effects, delivered on the window thread.
+    void IdHTTPServerUnknownName();
+    void IdHTTPServerFileRequested(const QString &filePathName);
+    void IdHTTPServerFileMissing();
+    void IdHTTPServerFileSending(const QString &filePathName);
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+
+    void SendURLList(const QByteArray &ip, quint16 port, const QStringList &list);
+    void showQRCode(const QByteArray &text);
+    void showFileDetails(const QString &path);
+    void showTransferView();
+    void followServerQueue();
+    QByteArray urlListText(const QStringList &fileNames) const;
+    void AddLog(const QString &text);
+
+    QWidget *m_mainWindow;
+    QStringList FileNameList;
+    QStringList MainFormNextGridFileList;
+    HttpFileServer *IdHTTPServer = nullptr;
+    Install::FBISocketLink m_link;
+    quint16 m_httpPort = 8080;
+    bool m_activated = false;
+    bool m_queueHandedOver = false;
+    bool m_pushing = false;
+    QImage m_qrCodeBitmap;
+};
+
+extern TTransToFBI243Form *TransToFBI243Form;

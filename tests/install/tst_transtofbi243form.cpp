@@ -1,0 +1,378 @@
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "install/FakeFBI.h"
+#include "install/FileDetails.h"
+#include "install/LogTexts.h"
+#include "install/TransToFBI243FormUnit.h"
+#include "install/URLList.h"
+#include "install/WindowTestSupport.h"
+#include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormUnit.h"
+#include "platform/Dialogs.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace LogTexts;
+
+namespace {
+
+const QString Loopback = u"127.0.0.1"_s;
+const QString UnknownName = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
+const QString Missing = u"当前传送的文件不存在，请在FBI客户端确认并继续传输下一个文件..."_s;
+
+// One HTTP request on a connection of its own; the whole reply, or what came
+// before the server closed or ten seconds passed.
+QByteArray httpRequest(quint16 port, const QByteArray &method, const QByteArray &target)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        const QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                reply.append(buffer, qsizetype(got));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+QByteArray replyBody(const QByteArray &reply)
+{
+    const qsizetype end = reply.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : reply.mid(end + 4);
+}
+
+int replyStatus(const QByteArray &reply)
+{
+    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : -1;
+}
+
+// The request runs on a thread of its own while this thread keeps serving
+// the window's events, as the window thread does for the real FBI.
+QByteArray httpRequestWhilePumping(quint16 port, const QByteArray &method, const QByteArray &target)
+{
+    std::atomic<bool> done = false;
+    QByteArray reply;
+    std::thread client([&] {
+        reply = httpRequest(port, method, target);
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    client.join();
+    return finished ? reply : QByteArray();
+}
+
+// The paths in the URL lines of a packet, in order.
+QStringList urlTargets(const QByteArray &packet)
+{
+    QStringList targets;
+    if (packet.size() < 5)
+        return targets;
+    const QString text = QString::fromLatin1(packet.mid(4, packet.size() - 5));
+    static const QRegularExpression url(u"^http://[^/]+(/.*)$"_s);
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        targets.append(url.match(line).captured(1));
+    return targets;
+}
+
+} // namespace
+
+class TestTransToFBI243Form : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fixture.dir.isValid());
+        m_fixture.setUp();
+        m_main = m_fixture.main.get();
+        m_main->RzComboBoxComputerIP->setEditText(Loopback);
+        m_main->RzComboBoxFBIVersion->setCurrentIndex(2);
+        // A free port of the system's choosing for every window.
+        m_main->EditHttpPort->setText(u"0"_s);
+
+        QVERIFY(QDir(m_dir.path()).mkpath(u"one"_s));
+        QVERIFY(QDir(m_dir.path()).mkpath(u"two"_s));
+        m_files = {m_dir.filePath(u"one/中 b.cia"_s), m_dir.filePath(u"one/a.cia"_s),
+                   m_dir.filePath(u"two/a.cia"_s)};
+        for (int i = 0; i < m_files.size(); ++i) {
+            QFile file(m_files.at(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000 + i, char('0' + i)));
+        }
+        // Rows of the main list: titles for the first file only.
+        Platform::Grid *grid = m_main->NextGridFileList;
+        for (const QString &path : std::as_const(m_files)) {
+            const int row = grid->addRow();
+            const qsizetype slash = path.lastIndexOf(u'/');
+            grid->setCellText(row, FileListColumnFolder, path.left(slash + 1));
+            grid->setCellText(row, FileListColumnFileName, path.mid(slash + 1));
+        }
+        grid->setCellText(0, FileListColumnTitleShort, u"Short"_s);
+        grid->setCellText(0, FileListColumnTitleLong, u"Long"_s);
+        grid->setCellText(0, FileListColumnTitleChs, u"中文名"_s);
+        grid->setCellText(0, FileListColumnProductCode, u"CTR-P-ABCD"_s);
+        grid->setCellText(0, FileListColumnTitleID, u"0004000000123400"_s);
+    }
+
+    void cleanupTestCase() { m_fixture.tearDown(); }
+
+    void init()
+    {
+        m_messages.clear();
+        QStringList warnings;
+        m_form = WindowTestSupport::createWindow<TTransToFBI243Form>(m_main, &warnings);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+        QVERIFY(m_form->httpServerPort() != 0);
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    // FBI reads the pushed list and fetches every file over HTTP, during the
+    // pause after the push, as the real one does.
+    void pushThenFetch()
+    {
+        FakeFBI peer;
+        m_main->EditPort->setText(QString::number(peer.port()));
+        const quint16 http = m_form->httpServerPort();
+        QByteArray packet;
+        QList<QByteArray> replies;
+        std::atomic<bool> fetched = false;
+        peer.start([&](FakeFBI &fbi) {
+            bool clean = false;
+            const int fd = fbi.accept();
+            packet = fbi.readToEnd(fd, &clean);
+            FakeFBI::closeFd(fd);
+            for (const QString &target : urlTargets(packet))
+                replies.append(httpRequest(http, "GET", target.toLatin1()));
+            replies.append(httpRequest(http, "GET", "/A.CIA")); // both a.cia taken: unknown
+            fetched = true;
+        });
+        m_form->FilePathNameList = m_files;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return fetched.load(); }, 30000));
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
+
+        const QStringList names{u"中 b.cia"_s, u"a.cia"_s, u"a.cia"_s};
+        QCOMPARE(packet, Install::URLListPacket(Install::fileURLListText(Loopback, http, names)).value());
+        QCOMPARE(urlTargets(packet).first(), u"/%E4%B8%AD%20b.cia"_s);
+        QCOMPARE(replies.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(replyStatus(replies.at(i)), 200);
+            QFile file(m_files.at(i));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(replyBody(replies.at(i)), file.readAll()); // equal names: queue order
+        }
+        QCOMPARE(replyStatus(replies.at(3)), 200);
+        QVERIFY(replyBody(replies.at(3)).isEmpty());
+
+        QVERIFY(QTest::qWaitFor([&] { return m_form->MemoMessage->toPlainText().contains(UnknownName); }));
+        const QStringList log = WindowTestSupport::logTexts(m_form->MemoMessage);
+        for (const QString &line : QStringList{Connecting, Connected, Waiting, u"正在发送文件 "_s + m_files.at(0),
+                                    u"正在发送文件 "_s + m_files.at(2), UnknownName})
+            QVERIFY2(log.contains(line), qPrintable(line));
+        QVERIFY(m_form->FilePathNameList.isEmpty());
+        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+        QCOMPARE(m_form->NextGridFileListTransToFBI->rowCount(), 3); // rows stay
+        QCOMPARE(m_form->NextGridFileListTransToFBI->cellText(2, 1), m_files.at(2));
+        QCOMPARE(m_form->LabelMessage->text(),
+                 u"[FBI Version: 2.4.3 及以上]  [3DS IP: 127.0.0.1]  [Socket Port: "_s
+                     + QString::number(peer.port()) + u"]  [Server IP: 127.0.0.1]  [HTTP Port: 0]"_s);
+        // The last file fetched is the one in focus; it has no titles.
+        QCOMPARE(m_form->RzLabelFileGameName->text(), u"未知"_s);
+        QCOMPARE(m_form->RzLabelFilePathName->text(), u"文件："_s + m_files.at(2));
+    }
+
+    // A failed connection offers Retry, which pushes only what is still queued.
+    void retryPushesWhatIsLeft()
+    {
+        m_main->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_form->FilePathNameList = m_files;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return m_form->RzButtonTransRetry->isEnabled(); }, 20000));
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), (QStringList{Connecting, ConnectFailed}));
+        // The details show the first queued file.
+        QCOMPARE(m_form->RzLabelFileGameName->text(), u"游戏名称：Short ( 中文名 )"_s);
+        QCOMPARE(m_form->RzLabelProductCode->text(),
+                 u"Product Code：CTR-P-ABCD    Title ID：0004000000123400    文件大小："_s
+                     + m_main->Tarnik_FileSizeBytesToStr(1000));
+
+        QFile::remove(m_files.at(1));
+        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "HEAD", "/a.cia");
+        QCOMPARE(replyStatus(reply), 404);
+        QVERIFY(WindowTestSupport::logTexts(m_form->MemoMessage).contains(Missing));
+        QCOMPARE(m_form->FilePathNameList, (QStringList{m_files.at(0), m_files.at(2)}));
+        QFile restored(m_files.at(1));
+        QVERIFY(restored.open(QIODevice::WriteOnly));
+        restored.write(QByteArray(1001, '1'));
+        restored.close();
+
+        FakeFBI peer;
+        m_main->EditPort->setText(QString::number(peer.port()));
+        QByteArray packet;
+        WindowTestSupport::receiveOnePush(peer, &packet);
+        m_form->RzButtonTransRetry->click();
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
+        QCOMPARE(urlTargets(packet), (QStringList{u"/%E4%B8%AD%20b.cia"_s, u"/a.cia"_s}));
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), (QStringList{Connecting, Connected, Waiting}));
+        QCOMPARE(m_form->NextGridFileListTransToFBI->rowCount(), 2);
+        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+    }
+
+    void qrCodeMode()
+    {
+        m_form->ModeIndex = 1;
+        m_form->FilePathNameList = m_files;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->qrCodeBitmap().isNull(); }, 20000));
+        QCOMPARE(m_form->windowTitle(), u"生成 QR Code"_s);
+        QVERIFY(m_form->PanelQRCode->isVisible());
+        QVERIFY(!m_form->PanelTrans->isVisible());
+        const QStringList names{u"中 b.cia"_s, u"a.cia"_s, u"a.cia"_s};
+        const QByteArray text = Install::fileURLListText(Loopback, m_form->httpServerPort(), names);
+        QCOMPARE(WindowTestSupport::decodeImage(m_form->qrCodeBitmap(), 4, 4), QList<QByteArray>{text});
+        // The image on screen is that symbol stretched over the image area.
+        const QImage shown = m_form->ImageQRCode->grab().toImage();
+        const int side = qMin(shown.width(), shown.height());
+        QCOMPARE(WindowTestSupport::decodeImage(shown.copy(0, 0, side, side), 16, 1), QList<QByteArray>{text});
+        QVERIFY(m_form->MemoMessage->toPlainText().isEmpty());
+
+        // The first fetch brings the transfer view back.
+        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/a.cia");
+        QCOMPARE(replyStatus(reply), 200);
+        QCOMPARE(replyBody(reply).size(), 1001);
+        QCOMPARE(m_form->windowTitle(), u"CIA文件无线传输中..."_s);
+        QVERIFY(m_form->PanelTrans->isVisible());
+        QVERIFY(!m_form->PanelQRCode->isVisible());
+        QCOMPARE(m_form->RzLabelFilePathName->text(), u"文件："_s + m_files.at(1));
+        QVERIFY(m_form->LabelMessage->text().startsWith(u"[FBI Version: 2.4.3 及以上]  [3DS IP: 127.0.0.1]  [Server"_s));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void tooLong_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("push") << 0;
+        QTest::newRow("QR code") << 1;
+    }
+
+    void tooLong()
+    {
+        QFETCH(int, mode);
+        FakeFBI peer;
+        m_main->EditPort->setText(QString::number(peer.port()));
+        // 600 lines of about 225 bytes: past the limit.
+        for (int i = 0; i < 600; ++i)
+            m_form->FilePathNameList.append(m_dir.filePath(QString(200, u'x') + QString::number(i)));
+        m_form->ModeIndex = mode;
+        m_form->show();
+        m_form->activateWindow();
+        if (mode == 0) {
+            QVERIFY(QTest::qWaitFor([&] { return !m_form->MemoMessage->toPlainText().isEmpty(); }, 20000));
+            QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), QStringList{TooLong});
+            QVERIFY(m_messages.isEmpty());
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return !m_messages.isEmpty(); }, 20000));
+            QCOMPARE(m_messages, QStringList{TooLong});
+            QVERIFY(m_form->qrCodeBitmap().isNull());
+        }
+        QVERIFY(peer.noFurtherConnection(0));
+        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+    }
+
+    // A request waiting for the window thread must not hold up the close.
+    void closeDuringRequest()
+    {
+        m_form->FilePathNameList = m_files;
+        m_form->ModeIndex = 1;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->qrCodeBitmap().isNull(); }, 20000));
+
+        const quint16 port = m_form->httpServerPort();
+        std::atomic<bool> done = false;
+        QByteArray reply;
+        std::thread client([&] {
+            reply = httpRequest(port, "GET", "/a.cia");
+            done = true;
+        });
+        // No events run here, so the request stays waiting for this thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_form->Button1->click();
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->httpServerPort(), quint16(0));
+        client.join();
+        QVERIFY(done.load());
+        // The connection was cut or answered; nothing more comes through.
+        QVERIFY(httpRequest(port, "GET", "/a.cia").isEmpty());
+    }
+
+    void gameNameText_data()
+    {
+        QTest::addColumn<QString>("shortTitle");
+        QTest::addColumn<QString>("longTitle");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short wins") << u"S"_s << u"L"_s << QString() << u"游戏名称：S"_s;
+        QTest::newRow("long when no short") << QString() << u"L"_s << u"中"_s << u"游戏名称：L ( 中 )"_s;
+        QTest::newRow("no title hides the Chinese one") << QString() << QString() << u"中"_s << u"未知"_s;
+    }
+
+    void gameNameText()
+    {
+        QFETCH(QString, shortTitle);
+        QFETCH(QString, longTitle);
+        QFETCH(QString, chinese);
+        QFETCH(QString, text);
+        QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
+    }
+
+    void serverCannotListen()
+    {
+        m_main->RzComboBoxComputerIP->setEditText(u"192.0.2.1"_s); // not this computer's
+        TTransToFBI243Form form(m_main);
+        m_main->RzComboBoxComputerIP->setEditText(Loopback);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(form.httpServerPort(), quint16(0));
+    }
+
+private:
+    WindowTestSupport::MainFormFixture m_fixture;
+    QTemporaryDir &m_dir = m_fixture.dir;
+    QStringList m_files;
+    TMainForm *m_main = nullptr;
+    std::unique_ptr<TTransToFBI243Form> m_form;
+    QStringList &m_messages = m_fixture.messages;
+};
+
+QTEST_MAIN(TestTransToFBI243Form)
+#include "tst_transtofbi243form.moc"
