@@ -4,6 +4,8 @@
 
 #include <QScopeGuard>
 
+#include "install/SendURLFormUnit.h"
+#include "install/TransToFBI243FormUnit.h"
 #include "install/TransToFBIFormUnit.h"
 #include "mainwindow/FBISettings.h"
 #include "mainwindow/FileListColumns.h"
@@ -64,6 +66,24 @@ void TMainForm::setRowsReady(const QStringList &rowNumbers)
     }
 }
 
+void TMainForm::openUrlWindow(const QList<int> &rows, int mode)
+{
+    runModal(
+        TransToFBI243Form, this,
+        [&](TTransToFBI243Form &window) {
+            window.FilePathNameList.clear();
+            for (int row : rows)
+                window.FilePathNameList.append(rowFilePathName(row));
+            if (window.FilePathNameList.isEmpty()) {
+                warnNoTickedRows();
+                return false;
+            }
+            window.ModeIndex = mode;
+            return true;
+        },
+        [](TTransToFBI243Form &) {});
+}
+
 QStringList TMainForm::openSocketPushWindow(const QList<int> &rows)
 {
     QStringList failed;
@@ -87,9 +107,27 @@ void TMainForm::MMenuGoFBIClick()
 {
     if (NextGridFileList->rowCount() == 0 || !PreflightCheck(kConfirmTransfer))
         return;
-    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex)
-        return; // the URL push window comes with its own change
+    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
+        openUrlWindow(tickedRows(), 0);
+        return;
+    }
     setRowsReady(openSocketPushWindow(tickedRows()));
+}
+
+void TMainForm::MMenuGoQRCodeClick()
+{
+    if (NextGridFileList->rowCount() == 0
+        || RzComboBoxFBIVersion->currentIndex() != FBISettings::UrlListVersionIndex)
+        return;
+    openUrlWindow(tickedRows(), 1);
+}
+
+void TMainForm::MMenuGoSendURLClick()
+{
+    if (!PreflightCheck(QString()))
+        return;
+    runModal(
+        SendURLForm, this, [](TSendURLForm &) { return true; }, [](TSendURLForm &) {});
 }
 
 void TMainForm::NxHyperlinkColumnClick(int row)
@@ -103,8 +141,11 @@ void TMainForm::NxHyperlinkColumnClick(int row)
         Platform::GridUpdateLocker update(NextGridFileList);
         NextGridFileList->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
     }
-    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex)
-        return; // the URL push window comes with its own change
+    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
+        // The row keeps "传输中...": the console fetches the file on its own.
+        openUrlWindow({row}, 0);
+        return;
+    }
     const QStringList failed = openSocketPushWindow({row});
     if (failed.contains(QString::number(row)))
         setRowsReady({QString::number(row)});

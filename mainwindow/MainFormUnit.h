@@ -115,6 +115,8 @@ public slots:
     void MMenuGoRenameClick();
 
     void MMenuGoFBIClick();
+    void MMenuGoQRCodeClick();
+    void MMenuGoSendURLClick();
     void NxHyperlinkColumnClick(int row);
 
     void PopupMenuFileListPopup();
@@ -187,6 +189,8 @@ private:
     void setRowsReady(const QStringList &rowNumbers);
     // Returns the rows (as numbers) whose files were not sent.
     QStringList openSocketPushWindow(const QList<int> &rows);
+    // Mode 0 pushes the URL list of the rows' files, mode 1 shows it as a QR code.
+    void openUrlWindow(const QList<int> &rows, int mode);
 
     void setUpRename();
     bool renameBoxEvent(QEvent *event);

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "install/SendURLFormUnit.h"
+#include "install/TransToFBI243FormUnit.h"
 #include "install/TransToFBIFormUnit.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
@@ -107,8 +109,73 @@ private slots:
         QCOMPARE(m_opened, 1);
     }
 
+    void urlListCommandsHandOverPathsAndMode()
+    {
+        useUrlListVersion();
+        addRows(4);
+        for (int row : {1, 3})
+            grid()->setCellBool(row, FileListColumnChecked, true);
+        QStringList paths;
+        int mode = -1;
+        Platform::setModalHook([&](QDialog *dialog) {
+            auto *window = static_cast<TTransToFBI243Form *>(dialog);
+            paths = window->FilePathNameList;
+            mode = window->ModeIndex;
+            ++m_opened;
+            return 0;
+        });
+        m_form->MMenuGoQRCodeClick();
+        QCOMPARE(mode, 1);
+        QCOMPARE(paths, (QStringList{m_form->rowFilePathName(1), m_form->rowFilePathName(3)}));
+        QVERIFY(m_messages.isEmpty()); // the QR code asks nothing
+
+        m_form->MMenuGoFBIClick();
+        QCOMPARE(m_opened, 2);
+        QCOMPARE(mode, 0);
+        QVERIFY(TransToFBI243Form == nullptr);
+    }
+
+    void qrCodeNeedsTheUrlVersionAndTickedRows()
+    {
+        addRows(2);
+        Platform::setModalHook([this](QDialog *) { return ++m_opened, 0; });
+        m_form->MMenuGoQRCodeClick(); // version index 0: nothing at all
+        QVERIFY(m_messages.isEmpty());
+        useUrlListVersion();
+        m_form->MMenuGoQRCodeClick();
+        QCOMPARE(m_messages, QStringList{u"请先在列表中选择文件！"_s});
+        QCOMPARE(m_opened, 0);
+    }
+
+    void sendUrlRunsTheCheckWithoutRows()
+    {
+        bool sendUrlDialog = false;
+        Platform::setModalHook([&](QDialog *dialog) {
+            sendUrlDialog = qobject_cast<TSendURLForm *>(dialog) != nullptr;
+            return ++m_opened, 0;
+        });
+        m_form->MMenuGoSendURLClick();
+        QCOMPARE(m_opened, 1);
+        QVERIFY(sendUrlDialog);
+        QVERIFY(SendURLForm == nullptr);
+        // A bad 3DS address stops it at the check.
+        m_form->RzComboBoxRemoteIP->setEditText(u"not an address"_s);
+        m_form->MMenuGoSendURLClick();
+        QCOMPARE(m_opened, 1);
+    }
+
 private:
     Platform::Grid *grid() const { return m_form->NextGridFileList; }
+
+    void useUrlListVersion()
+    {
+        m_form->RzComboBoxFBIVersion->setCurrentIndex(2);
+        m_form->RzComboBoxFBIVersionChange();
+        m_form->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+        m_form->RzComboBoxComputerIP->setEditText(u"127.0.0.1"_s);
+        // A port of this run's own, so parallel tests do not meet.
+        m_form->EditHttpPort->setText(QString::number(20000 + QCoreApplication::applicationPid() % 20000));
+    }
 
     void addRows(int count)
     {
