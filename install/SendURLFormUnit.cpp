@@ -79,10 +79,7 @@ bool TSendURLForm::eventFilter(QObject *watched, QEvent *event)
 
 void TSendURLForm::FormShow()
 {
-    if (!m_mainWindow)
-        return;
-    const QRect main = m_mainWindow->geometry();
-    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+    Platform::centreOn(this, m_mainWindow);
 }
 
 void TSendURLForm::FormActivate()

@@ -95,10 +95,7 @@ void TTransToFBI243Form::done(int result)
 
 void TTransToFBI243Form::FormShow()
 {
-    if (!m_mainWindow)
-        return;
-    const QRect main = m_mainWindow->geometry();
-    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+    Platform::centreOn(this, m_mainWindow);
 }
 
 void TTransToFBI243Form::FormActivate()

@@ -92,10 +92,7 @@ bool TTransToFBIForm::event(QEvent *event)
 
 void TTransToFBIForm::FormShow()
 {
-    if (!m_mainForm)
-        return;
-    const QRect main = m_mainForm->geometry();
-    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+    Platform::centreOn(this, m_mainForm);
 }
 
 void TTransToFBIForm::FormActivate()

@@ -5,6 +5,7 @@
 
 #include "mainwindow/MainFormUnit.h"
 #include "mainwindow/ToolbarIcons.h"
+#include "platform/Dialogs.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,11 +42,7 @@ bool TAboutForm::event(QEvent *event)
 
 void TAboutForm::FormShow()
 {
-    if (!m_mainWindow)
-        return;
-    // Centred on the main window, even when that puts it partly off screen.
-    const QRect main = m_mainWindow->geometry();
-    move(main.left() - (width() - main.width()) / 2, main.top() - (height() - main.height()) / 2);
+    Platform::centreOn(this, m_mainWindow);
 }
 
 void TAboutForm::FormActivate()

@@ -90,6 +90,15 @@ void showError(const QString &text)
     ask(QApplication::activeWindow(), request, QMessageBox::NoButton);
 }
 
+void centreOn(QWidget *window, const QWidget *owner)
+{
+    if (!window || !owner)
+        return;
+    const QRect main = owner->geometry();
+    window->move(main.left() - (window->width() - main.width()) / 2,
+                 main.top() - (window->height() - main.height()) / 2);
+}
+
 QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString &folder,
                              const QString &filter)
 {

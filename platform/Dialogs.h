@@ -48,6 +48,9 @@ void setModalHook(ModalHook hook);
 // Shows one of the program's own modal windows and returns its result.
 int execModal(QDialog *dialog);
 
+// Centres `window` on `owner`, even when that puts it partly off screen.
+void centreOn(QWidget *window, const QWidget *owner);
+
 // A box owned by `owner` with the given caption, icon and buttons.
 QMessageBox::StandardButton messageBox(QWidget *owner, const QString &text, const QString &caption,
                                        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
