@@ -189,10 +189,10 @@ void TTransToFBI243Form::showQRCode(const QByteArray &text)
         ImageQRCode->clear();
         return;
     }
-    // Stretched over the whole image area; the default scaling keeps module
-    // edges sharp.
+    // As large as the image area allows, square, with its quiet zone; the
+    // default scaling keeps module edges sharp.
     ImageQRCode->setPixmap(QPixmap::fromImage(
-        m_qrCodeBitmap.scaled(ImageQRCode->size())));
+        Install::withQuietZone(m_qrCodeBitmap).scaled(ImageQRCode->size(), Qt::KeepAspectRatio)));
     ImageQRCode->repaint();
 }
 

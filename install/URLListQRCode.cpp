@@ -25,11 +25,23 @@ QImage urlListQRCodeImage(const QByteArray &text)
     return image;
 }
 
-void paintScaledCentred(QPainter &painter, const QRect &box, const QColor &background, const QImage &image)
+QImage withQuietZone(const QImage &symbol, int modules)
+{
+    if (symbol.isNull())
+        return {};
+    QImage framed(symbol.width() + 2 * modules, symbol.height() + 2 * modules, QImage::Format_RGB32);
+    framed.fill(Qt::white);
+    QPainter painter(&framed);
+    painter.drawImage(modules, modules, symbol);
+    return framed;
+}
+
+void paintScaledCentred(QPainter &painter, const QRect &box, const QColor &background, const QImage &symbol)
 {
     painter.fillRect(box, background);
-    if (image.isNull())
+    if (symbol.isNull())
         return;
+    const QImage image = withQuietZone(symbol);
     const int W = box.width();
     const int H = box.height();
     const double scale = W < H ? double(W) / image.width() : double(H) / image.height();
