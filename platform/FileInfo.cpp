@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimeZone>
 
 namespace Platform {
 namespace {
@@ -71,8 +72,10 @@ std::optional<FileStat> statFile(const QString &fileName)
 
 QDateTime toLocal(const statx_timestamp &ts)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + qint64(ts.tv_nsec / 1000000),
-                                          Qt::LocalTime);
+    // Through the time zone database rather than Qt::LocalTime, which asks
+    // the C library (and with it the file system) again for every stamp.
+    static const QTimeZone local = QTimeZone::systemTimeZone();
+    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + qint64(ts.tv_nsec / 1000000), local);
 }
 
 QString withTrailingSlash(QString path)
