@@ -75,7 +75,9 @@ QDateTime toLocal(const statx_timestamp &ts)
     // Through the time zone database rather than Qt::LocalTime, which asks
     // the C library (and with it the file system) again for every stamp.
     static const QTimeZone local = QTimeZone::systemTimeZone();
-    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + qint64(ts.tv_nsec / 1000000), local);
+    const qint64 ms = qint64(ts.tv_sec) * 1000 + qint64(ts.tv_nsec / 1000000);
+    // Without a time zone database the C library's local time still works.
+    return local.isValid() ? QDateTime::fromMSecsSinceEpoch(ms, local) : QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
 QString withTrailingSlash(QString path)
