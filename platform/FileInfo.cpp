@@ -77,7 +77,9 @@ QDateTime toLocal(const statx_timestamp &ts)
     static const QTimeZone local = QTimeZone::systemTimeZone();
     const qint64 ms = qint64(ts.tv_sec) * 1000 + qint64(ts.tv_nsec / 1000000);
     // Without a time zone database the C library's local time still works.
-    return local.isValid() ? QDateTime::fromMSecsSinceEpoch(ms, local) : QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    if (!local.isValid())
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(ms, local);
 }
 
 QString withTrailingSlash(QString path)
