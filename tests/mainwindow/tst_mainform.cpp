@@ -254,7 +254,7 @@ private slots:
 
     void garbageSettingsStartWithDefaults()
     {
-        QByteArray garbage("\xff\xfe\x00[[[Config\n=\n\x01\x02\x03FindDeepin\nBufferSize=0x\n", 40);
+        QByteArray garbage = QByteArrayLiteral("\xff\xfe\x00[[[Config\n=\n\x01\x02\x03FindDeepin\nBufferSize=0x\n");
         for (int i = 0; i < 2000; ++i)
             garbage.append(char(i * 37 % 256));
         writeFile(m_ini, garbage);

@@ -104,7 +104,7 @@ private slots:
                                                  << u"Config"_s << u"Good"_s << true << u"塞"_s;
         QTest::newRow("invalid utf-8 replaced") << QByteArray("[Config]\nBad=x\xFFy\n")
                                                 << u"Config"_s << u"Bad"_s << true << u"x\uFFFDy"_s;
-        QTest::newRow("nul bytes") << QByteArray("[Config]\nA=1\0\0\nB=2\n", 22)
+        QTest::newRow("nul bytes") << QByteArrayLiteral("[Config]\nA=1\0\0\nB=2\n")
                                    << u"Config"_s << u"B"_s << true << u"2"_s;
         QTest::newRow("empty file") << QByteArray() << u"Config"_s << u"A"_s << false << QString();
         QTest::newRow("bom only") << Bom << u"Config"_s << u"A"_s << false << QString();
