@@ -120,6 +120,17 @@ quint64 FakeFBI::readBigEndian(int fd, int width, bool *ok)
     return value;
 }
 
+FakeFBI::FormatAFile FakeFBI::receiveFormatAFile()
+{
+    FormatAFile file;
+    const int fd = accept();
+    bool ok = false;
+    file.header = readBigEndian(fd, 8, &ok);
+    file.bytes = readToEnd(fd, &file.clean);
+    closeFd(fd);
+    return file;
+}
+
 QByteArray FakeFBI::readToEnd(int fd, bool *clean, int pauseEveryKiBUs)
 {
     QByteArray bytes;

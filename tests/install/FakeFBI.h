@@ -13,6 +13,15 @@
 class FakeFBI final
 {
 public:
+    // One file as format A delivers it: its own connection, an 8-byte
+    // big-endian size, then the bytes up to the end of the stream.
+    struct FormatAFile
+    {
+        quint64 header = 0;
+        QByteArray bytes;
+        bool clean = false;
+    };
+
     FakeFBI();
     ~FakeFBI();
     FakeFBI(const FakeFBI &) = delete;
@@ -35,6 +44,7 @@ public:
     // Everything up to the end of the stream; *clean is false when the
     // stream ended with an error (a reset) or did not end in time.
     QByteArray readToEnd(int fd, bool *clean, int pauseEveryKiBUs = 0);
+    FormatAFile receiveFormatAFile();
     bool sendBytes(int fd, const QByteArray &bytes);
     void setReceiveBuffer(int bytes);
     static void closeFd(int fd);

@@ -171,13 +171,10 @@ private slots:
         QList<bool> clean;
         peer.start([&](FakeFBI &fbi) {
             for (int i = 0; i < 3; ++i) {
-                const int fd = fbi.accept();
-                bool ok = false;
-                headers.append(fbi.readBigEndian(fd, 8, &ok));
-                bool ended = false;
-                received.append(fbi.readToEnd(fd, &ended));
-                clean.append(ended);
-                FakeFBI::closeFd(fd);
+                const FakeFBI::FormatAFile file = fbi.receiveFormatAFile();
+                headers.append(file.header);
+                received.append(file.bytes);
+                clean.append(file.clean);
             }
         });
         Recorder recorder;

@@ -184,12 +184,9 @@ private slots:
         QList<quint64> headers;
         peer.start([&](FakeFBI &fbi) {
             for (int i = 0; i < 3; ++i) {
-                const int fd = fbi.accept();
-                bool ok = false;
-                headers.append(fbi.readBigEndian(fd, 8, &ok));
-                bool clean = false;
-                received.append(fbi.readToEnd(fd, &clean));
-                FakeFBI::closeFd(fd);
+                const FakeFBI::FormatAFile file = fbi.receiveFormatAFile();
+                headers.append(file.header);
+                received.append(file.bytes);
             }
         });
         setPeer(0, peer.port());
