@@ -316,6 +316,14 @@ QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFile
     return rows;
 }
 
+void removeLoadedPaths(QStringList &allFilePathNameList, const QStringList &paths)
+{
+    MatchCounts toRemove;
+    for (const QString &path : paths)
+        ++toRemove[pathKey(path)];
+    removeFirstMatches(allFilePathNameList, toRemove);
+}
+
 DuplicateChoice askDuplicateRemoval(QWidget *owner, qsizetype newCount, qsizetype listedCount)
 {
     const QString question =

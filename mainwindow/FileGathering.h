@@ -61,6 +61,10 @@ bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, 
 // each such path ignoring letter case.
 QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFilePathNameList);
 
+// Takes out of `allFilePathNameList`, for each of `paths`, the first entry
+// equal to it ignoring letter case (the entry of a row that leaves the list).
+void removeLoadedPaths(QStringList &allFilePathNameList, const QStringList &paths);
+
 enum class DuplicateChoice { Remove, KeepAll, Cancel };
 
 // The question asked when both lists are large (more than

@@ -69,6 +69,15 @@ QString TMainForm::rowFilePathName(int row) const
         + NextGridFileList->cellText(row, FileListColumnFileName);
 }
 
+QStringList TMainForm::rowFilePathNames(const QList<int> &rows) const
+{
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (int row : rows)
+        paths.append(rowFilePathName(row));
+    return paths;
+}
+
 FileGathering::GatherProgress TMainForm::gatherProgress(std::unique_ptr<ProgressScope> &scope)
 {
     FileGathering::GatherProgress progress;
@@ -153,11 +162,7 @@ void TMainForm::ToolButtonReloadClick()
     StartTimeCounter(0);
     HasNoSMDHNumInTotal = 0;
     HasSMDHNumInTotal = 0;
-    QStringList paths;
-    const int rows = NextGridFileList->rowCount();
-    paths.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        paths.append(rowFilePathName(row));
+    const QStringList paths = rowFilePathNames(allRows());
     NextGridFileList->clearRows();
     AddCIAFilesToList(paths);
     StopTimeCounter(0);
@@ -258,12 +263,8 @@ void TMainForm::RzComboBox4Change()
 
 bool TMainForm::RemoveDuplicateFiles(QStringList &List)
 {
-    QStringList rowPaths;
-    const int rows = NextGridFileList->rowCount();
-    rowPaths.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        rowPaths.append(rowFilePathName(row));
-    const QList<int> vanished = FileGathering::removeVanishedPaths(rowPaths, AllFilePathNameList);
+    const QList<int> vanished =
+        FileGathering::removeVanishedPaths(rowFilePathNames(allRows()), AllFilePathNameList);
     if (!vanished.isEmpty())
         NextGridFileList->deleteRows(vanished);
 

@@ -71,9 +71,7 @@ void TMainForm::openUrlWindow(const QList<int> &rows, int mode)
     runModal(
         TransToFBI243Form, this,
         [&](TTransToFBI243Form &window) {
-            window.FilePathNameList.clear();
-            for (int row : rows)
-                window.FilePathNameList.append(rowFilePathName(row));
+            window.FilePathNameList = rowFilePathNames(rows);
             if (window.FilePathNameList.isEmpty()) {
                 warnNoTickedRows();
                 return false;

@@ -4,7 +4,6 @@
 
 #include <numeric>
 
-#include <QHash>
 #include <QMenu>
 
 #include "mainwindow/FileGathering.h"
@@ -148,27 +147,8 @@ void TMainForm::removeRows(const QList<int> &rows)
 {
     if (rows.isEmpty())
         return;
-    QStringList paths;
-    paths.reserve(rows.size());
-    for (int row : rows)
-        paths.append(rowFilePathName(row));
-    removeLoadedPaths(paths);
+    FileGathering::removeLoadedPaths(AllFilePathNameList, rowFilePathNames(rows));
     NextGridFileList->deleteRows(rows);
-}
-
-void TMainForm::removeLoadedPaths(const QStringList &paths)
-{
-    // Each path takes out the first listed entry equal to it, ignoring case.
-    QHash<QString, int> pending;
-    for (const QString &path : paths)
-        ++pending[FileGathering::pathKey(path)];
-    AllFilePathNameList.removeIf([&pending](const QString &entry) {
-        const auto it = pending.find(FileGathering::pathKey(entry));
-        if (it == pending.end() || it.value() == 0)
-            return false;
-        --it.value();
-        return true;
-    });
 }
 
 void TMainForm::PopupMenuFileListSelectedDeleteClick()
@@ -201,16 +181,6 @@ void TMainForm::SpeedButtonAutoFitClick()
 }
 
 namespace {
-
-// The selected rows' full path names, first row to last.
-QStringList pathsOfRows(const TMainForm &form, const QList<int> &rows)
-{
-    QStringList paths;
-    paths.reserve(rows.size());
-    for (int row : rows)
-        paths.append(form.rowFilePathName(row));
-    return paths;
-}
 
 QString failureText(const Platform::FileOperationResult &result)
 {
@@ -263,7 +233,7 @@ void TMainForm::copyOrMoveSelectedFiles(bool move)
     RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogShellFormWidth"_s, size.width());
     RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogShellFormHeight"_s, size.height());
 
-    const QStringList sources = pathsOfRows(*this, rows);
+    const QStringList sources = rowFilePathNames(rows);
     Platform::FileOperationResult result;
     {
         auto progress = beginProgress(move ? u"正在移动文件"_s : u"正在复制文件"_s);
@@ -300,7 +270,7 @@ void TMainForm::PopupMenuFileListSelectedFileDeleteClick()
     if (Platform::messageBox(this, question, u"删除文件"_s, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    finishFileOperation(rows, Platform::moveFilesToTrash(pathsOfRows(*this, rows)), u"所选文件删除完毕。"_s);
+    finishFileOperation(rows, Platform::moveFilesToTrash(rowFilePathNames(rows)), u"所选文件删除完毕。"_s);
 }
 
 void TMainForm::PopupMenuFileListSelectedOpenByExplorerClick()

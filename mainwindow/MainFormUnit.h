@@ -49,6 +49,8 @@ public:
 
     // A row's full path name: its folder cell followed by its file name cell.
     QString rowFilePathName(int row) const;
+    // The same for several rows, in the order given.
+    QStringList rowFilePathNames(const QList<int> &rows) const;
 
     // The settings file path for an executable: its folder + its name
     // without the last extension + ".ini".
@@ -202,7 +204,6 @@ private:
     QList<int> allRows() const;
     // Takes rows out of the grid and their entries out of the loaded paths.
     void removeRows(const QList<int> &rows);
-    void removeLoadedPaths(const QStringList &paths);
     void showFileListPopup(const QPoint &position);
     void copyOrMoveSelectedFiles(bool move);
     void finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
