@@ -1,19 +1,16 @@
 #include <QApplication>
 
+#include "mainwindow/ApplicationSetup.h"
 #include "mainwindow/FirstPaintProbe.h"
 #include "mainwindow/MainFormUnit.h"
 #include "titleinfo/Tarnik_TimeCounter.h"
-
-using namespace Qt::Literals::StringLiterals;
 
 // ProgramMain: time the creation of the main window, then run the loop.
 int main(int argc, char *argv[])
 {
     StartTimeCounter(0);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Sorvane"_s);
-    QApplication::setApplicationDisplayName(u"TARNIK Sorvane"_s);
-    QApplication::setApplicationVersion(ProgramVersion);
+    setUpApplication();
 
     TMainForm form;
     MainForm = &form;

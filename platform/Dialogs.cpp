@@ -1,7 +1,12 @@
 #include "platform/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace Platform {
 namespace {
@@ -24,18 +29,54 @@ ModalHook &modalHook()
     return hook;
 }
 
+// The buttons read as the messages name them ("按“是”"); Y and N still
+// press Yes and No, as on the system the program comes from.
+void nameButtons(QMessageBox &box)
+{
+    static const struct {
+        QMessageBox::StandardButton button;
+        QString text;
+        Qt::Key key;
+    } names[] = {
+        {QMessageBox::Ok, u"确定"_s, Qt::Key_unknown},
+        {QMessageBox::Cancel, u"取消"_s, Qt::Key_unknown},
+        {QMessageBox::Yes, u"是"_s, Qt::Key_Y},
+        {QMessageBox::No, u"否"_s, Qt::Key_N},
+    };
+    for (const auto &name : names) {
+        QAbstractButton *button = box.button(name.button);
+        if (!button)
+            continue;
+        button->setText(name.text);
+        if (name.key != Qt::Key_unknown)
+            button->setShortcut(QKeySequence(name.key));
+    }
+}
+
 QMessageBox::StandardButton ask(QWidget *owner, const MessageRequest &request,
                                 QMessageBox::StandardButton defaultButton)
 {
     if (const MessageHook &hook = messageHook())
         return hook(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, owner);
+    nameButtons(box);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(execModal(&box));
 }
 
 } // namespace
+
+void installStandardDialogTranslations()
+{
+    // The program speaks Chinese whatever the system language; Qt's own
+    // dialogs and buttons follow it. Without the file they stay in English.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
 
 void setMessageHook(MessageHook hook)
 {
@@ -75,7 +116,7 @@ void showMessage(const QString &text)
 {
     MessageRequest request;
     request.kind = MessageRequest::Kind::PlainMessage;
-    request.caption = QApplication::applicationDisplayName();
+    request.caption = QApplication::applicationName();
     request.text = text;
     ask(QApplication::activeWindow(), request, QMessageBox::NoButton);
 }
@@ -84,7 +125,7 @@ void showError(const QString &text)
 {
     MessageRequest request;
     request.kind = MessageRequest::Kind::Error;
-    request.caption = QApplication::applicationDisplayName();
+    request.caption = QApplication::applicationName();
     request.text = text;
     request.icon = QMessageBox::Critical;
     ask(QApplication::activeWindow(), request, QMessageBox::NoButton);
@@ -114,12 +155,14 @@ QString getExistingDirectory(QWidget *owner, const QString &title, const QString
         return chosen.value(0);
     }
     QFileDialog dialog(owner, title, folder);
+    dialog.setLabelText(QFileDialog::Accept, u"确定"_s);
+    dialog.setLabelText(QFileDialog::Reject, u"取消"_s);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFilter(dialog.filter() | QDir::Hidden);
     if (size && size->isValid() && !size->isEmpty())
         dialog.resize(*size);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = execModal(&dialog) == QDialog::Accepted;
     if (size)
         *size = dialog.size();
     return accepted ? dialog.selectedFiles().value(0) : QString();

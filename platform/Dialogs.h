@@ -36,9 +36,14 @@ using MessageHook = std::function<QMessageBox::StandardButton(const MessageReque
 // Returns the chosen paths; an empty list means the dialog was cancelled.
 using FileDialogHook = std::function<QStringList(const FileDialogRequest &)>;
 
-// Runs a modal window of the program instead of its exec(); returns what
-// exec() would (the test may show, inspect and close the window).
+// Runs a modal window of the program, a message box or a folder dialog
+// instead of its exec() when no hook above answers it; returns what exec()
+// would (the test may show, inspect and close the window).
 using ModalHook = std::function<int(QDialog *)>;
+
+// Loads Qt's own Chinese texts for its standard dialogs and buttons; call
+// once the application object exists.
+void installStandardDialogTranslations();
 
 // An empty hook restores the real dialogs.
 void setMessageHook(MessageHook hook);

@@ -1,0 +1,50 @@
+#include <QApplication>
+#include <QTest>
+
+#include "mainwindow/ApplicationSetup.h"
+#include "mainwindow/MainFormUnit.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestApplicationSetup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+
+    void windowTitlesGetNoTail()
+    {
+        // Qt's X11 and Wayland back ends append the display name to every
+        // window title once one is set; while none is, the display name is
+        // just the application name and follows it.
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(u"probe"_s);
+        const QString displayName = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(displayName, u"probe"_s);
+        QCOMPARE(name, u"Sorvane"_s);
+        QCOMPARE(QCoreApplication::applicationVersion(), ProgramVersion);
+    }
+
+    void qtsOwnDialogsSpeakChinese_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("look in") << u"QFileDialog"_s << u"Look in:"_s << u"查找范围："_s;
+        QTest::newRow("new folder") << u"QFileDialog"_s << u"Create New Folder"_s << u"新建文件夹"_s;
+        QTest::newRow("cancel") << u"QPlatformTheme"_s << u"Cancel"_s << u"取消"_s;
+    }
+
+    void qtsOwnDialogsSpeakChinese()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), shown);
+    }
+};
+
+QTEST_MAIN(TestApplicationSetup)
+#include "tst_applicationsetup.moc"
