@@ -111,6 +111,7 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
 {
     setupUi(this);
     setUpToolbarIcons();
+    setUpFileListClearButton();
     setUpStatusBar();
     NextGridFileList->setColumns(scaledToFont(fileListColumns(), NextGridFileList->fontMetrics()));
     NextGridFileList->setRowHeight(kFileListRowHeight);
@@ -136,6 +137,10 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     // contents (the path box follows the strip).
     RzToolbar->setMinimumSize(1, RzToolbar->minimumHeight());
     RzComboBoxPath->setMinimumWidth(0);
+    // What is typed stays as typed: no inline completion from the remembered
+    // entries (an editable box gets a completer of its own).
+    for (QComboBox *box : {RzComboBoxPath, RzComboBoxCIARename})
+        box->setCompleter(nullptr);
 
     setUpRename();
 
@@ -204,6 +209,25 @@ void TMainForm::setUpToolbarIcons()
     ToolBar->setStyleSheet(u"QToolBar { border: none; background: qlineargradient("
                            "x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #87ceeb); }"_s);
     paintGradient(RzToolbar, QColor(0xdb, 0xe9, 0xf6));
+}
+
+void TMainForm::setUpFileListClearButton()
+{
+    // The clear button works like the others but is drawn in the
+    // indeterminate look: its disabled picture on a dithered face. Its hint
+    // is kept, not shown.
+    const QPixmap grey = ToolbarIcons::icon(ToolbarIcons::ClearList)
+                             .pixmap(ToolBar->iconSize(), devicePixelRatio(), QIcon::Disabled);
+    QIcon indeterminate;
+    indeterminate.addPixmap(grey, QIcon::Normal);
+    indeterminate.addPixmap(grey, QIcon::Disabled);
+    ToolButtonFileListClear->setIcon(indeterminate);
+    m_fileListClearButton = ToolBar->widgetForAction(ToolButtonFileListClear);
+    QPalette palette = m_fileListClearButton->palette();
+    palette.setBrush(QPalette::Button, QBrush(palette.color(QPalette::Light), Qt::Dense4Pattern));
+    m_fileListClearButton->setPalette(palette);
+    m_fileListClearButton->setAutoFillBackground(true);
+    m_fileListClearButton->installEventFilter(this);
 }
 
 void TMainForm::FormCreate()
@@ -328,6 +352,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == RzComboBoxCIARename || watched == RzComboBoxCIARename->lineEdit()) && renameBoxEvent(event))
+        return true;
+    if (watched == m_fileListClearButton && event->type() == QEvent::ToolTip)
         return true;
     if (event->type() == QEvent::Resize) {
         if (watched == StatusBar)

@@ -220,6 +220,7 @@ private:
     void readOptions();
     void setUpStatusBar();
     void setUpToolbarIcons();
+    void setUpFileListClearButton();
 
     QStringList AllFilePathNameList;
     int HasNoSMDHNumInTotal = 0;
@@ -228,6 +229,7 @@ private:
 
     std::unique_ptr<Platform::WindowPlacement> RzFormState;
     QLabel *m_statusPanels[3] = {};
+    QWidget *m_fileListClearButton = nullptr;
     QTimer *TimerInput = nullptr;
     QString m_programFolder;
     bool m_shownOnce = false;

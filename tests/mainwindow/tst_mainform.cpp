@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "mainwindow/AboutFormUnit.h"
 #include "mainwindow/MainFormUnit.h"
+#include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
 #include "platform/IniStore.h"
 
@@ -290,6 +293,20 @@ private slots:
         QCOMPARE(form.RzRegIniFile.readString(u"DATAStore_RzComboBoxPath"_s, u"0"_s), u"/data/My<20>Games"_s);
     }
 
+    void rememberedEntriesAreNotCompletedInline()
+    {
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QComboBox *box : {form.RzComboBoxPath, form.RzComboBoxCIARename}) {
+            box->addItem(u"My Games"_s);
+            box->setEditText(QString());
+            box->lineEdit()->setFocus();
+            QTest::keyClicks(box->lineEdit(), u"My G"_s);
+            QCOMPARE(box->currentText(), u"My G"_s);
+        }
+    }
+
     void maximisedWindowComesBackMaximised()
     {
         QRect normal;
@@ -348,6 +365,44 @@ private slots:
         QVERIFY(!form.PanelRzProgressBar->isVisible());
         QTest::mouseClick(form.CheckBoxAutoChecked, Qt::LeftButton);
         QVERIFY(form.CheckBoxAutoChecked->isChecked());
+    }
+
+    void fileListClearButtonIsIndeterminateAndKeepsItsHint()
+    {
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget *clear = form.ToolBar->widgetForAction(form.ToolButtonFileListClear);
+        QVERIFY(clear->isEnabled());
+        // An enabled button draws its icon's normal picture: here the disabled look.
+        const QSize size = form.ToolBar->iconSize();
+        QCOMPARE(form.ToolButtonFileListClear->icon().pixmap(size, QIcon::Normal).toImage(),
+                 ToolbarIcons::icon(ToolbarIcons::ClearList).pixmap(size, QIcon::Disabled).toImage());
+
+        const auto tipOf = [](QWidget *button) {
+            QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(button, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipOf(clear), QString());
+        QCOMPARE(tipOf(form.ToolBar->widgetForAction(form.ToolButtonAddFiles)), u"载入CIA文件"_s);
+        QToolTip::hideText();
+    }
+
+    void progressPanelHidesStatusPanelsOneAndTwo()
+    {
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.setStatusPanelText(2, u"批量更名模式"_s);
+        auto progress = form.beginProgress(u"载入CIA游戏文件至列表"_s);
+        const QRect area = form.PanelRzProgressBar->geometry();
+        QVERIFY(area.left() <= form.statusPanel(1)->x());
+        QVERIFY(area.right() >= form.statusPanel(2)->x() + form.statusPanel(2)->fontMetrics().horizontalAdvance(form.statusPanel(2)->text()));
+        // Nothing of the panels below shows through the progress panel.
+        const QImage seen = form.StatusBar->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = form.PanelRzProgressBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(seen, alone);
     }
 
     void aboutBoxShowsTheVersionCentredOnTheMainWindow()

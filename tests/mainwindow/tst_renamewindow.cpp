@@ -84,6 +84,24 @@ private slots:
         QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u"f0.cia"_s);
     }
 
+    void typedPrefixOfARememberedExpressionStaysAsTyped()
+    {
+        m_form->RadioButtonRename->setChecked(true);
+        QLineEdit *edit = m_form->RzComboBoxCIARename->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, u"<#F>yx"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(m_form->RzComboBoxCIARename->itemText(0), u"<#F>yx"_s);
+
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClicks(edit, u"<#F>"_s);
+        QCOMPARE(m_form->RzComboBoxCIARename->currentText(), u"<#F>"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->cellText(0, FileListColumnFileNameNew), u"Game： 0.cia"_s, 3000);
+
+        m_form->MMenuGoRenameClick();
+        QVERIFY(QFile::exists(QDir(m_files->path()).filePath(u"Game： 0.cia"_s)));
+    }
+
     void renameRightAfterLoadingSkipsEverything()
     {
         m_form->MMenuGoRenameClick();
