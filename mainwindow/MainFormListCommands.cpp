@@ -226,7 +226,7 @@ void TMainForm::copyOrMoveSelectedFiles(bool move)
                RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogShellFormHeight"_s, -1));
     const QString target = Platform::getExistingDirectory(
         this, u"请选择目标文件夹"_s, RzRegIniFile.readString(kConfig, u"SelectFolderDialogShellInitFolderName"_s),
-        &size);
+        &size, Platform::FolderDialogButtons::WithNewFolder);
     if (target.isEmpty())
         return;
     RzRegIniFile.writeString(kConfig, u"SelectFolderDialogShellInitFolderName"_s, target);

@@ -1,9 +1,13 @@
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
@@ -148,17 +152,38 @@ QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString
     return QFileDialog::getOpenFileNames(owner, title, folder, filter);
 }
 
-QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder, QSize *size)
+QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder, QSize *size,
+                             FolderDialogButtons buttons)
 {
     if (const FileDialogHook &hook = fileDialogHook()) {
         const QStringList chosen = hook({FileDialogRequest::Kind::Folder, title, folder, {}});
         return chosen.value(0);
     }
+    // Qt's own dialog, whatever the desktop: its texts, buttons and size are
+    // the program's to set.
     QFileDialog dialog(owner, title, folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLabelText(QFileDialog::Accept, u"确定"_s);
     dialog.setLabelText(QFileDialog::Reject, u"取消"_s);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's dialog deletes a folder with everything in it, for good, from its
+    // context menu and the Delete key. A folder picker never does that.
+    if (QAction *remove = dialog.findChild<QAction *>(u"qt_delete_action"_s))
+        remove->setVisible(false);
+    for (QShortcut *shortcut : dialog.findChildren<QShortcut *>()) {
+        if (shortcut->key() == QKeySequence(Qt::Key_Delete))
+            shortcut->setEnabled(false);
+    }
+    if (buttons == FolderDialogButtons::WithNewFolder) {
+        auto *box = dialog.findChild<QDialogButtonBox *>(u"buttonBox"_s);
+        QAction *create = dialog.findChild<QAction *>(u"qt_new_folder_action"_s);
+        if (box && create) {
+            QPushButton *button = box->addButton(u"新建文件夹"_s, QDialogButtonBox::ActionRole);
+            button->setAutoDefault(false);
+            QObject::connect(button, &QPushButton::clicked, create, &QAction::trigger);
+        }
+    }
     dialog.setFilter(dialog.filter() | QDir::Hidden);
     if (size && size->isValid() && !size->isEmpty())
         dialog.resize(*size);

@@ -69,9 +69,14 @@ void showError(const QString &text);
 
 QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString &folder,
                              const QString &filter);
+
+// The buttons of a folder dialog besides "确定" and "取消".
+enum class FolderDialogButtons { OkCancel, WithNewFolder };
+
 // `size`, when given, is the dialog's size to start with and receives the
 // size the user left it at.
 QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder,
-                             QSize *size = nullptr);
+                             QSize *size = nullptr,
+                             FolderDialogButtons buttons = FolderDialogButtons::OkCancel);
 
 } // namespace Platform

@@ -1,11 +1,18 @@
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/Dialogs.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(Platform::FolderDialogButtons)
 
 // The real boxes and dialogs, caught by the modal hook before they block.
 class TestDialogs : public QObject
@@ -75,19 +82,81 @@ private slots:
                  answer);
     }
 
-    void folderDialogButtonsReadOkAndCancel()
+    void folderDialogButtons_data()
     {
-        QString accept;
-        QString reject;
+        QTest::addColumn<Platform::FolderDialogButtons>("buttons");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("pick a folder") << Platform::FolderDialogButtons::OkCancel
+                                       << QStringList{u"确定"_s, u"取消"_s};
+        QTest::newRow("copy or move target") << Platform::FolderDialogButtons::WithNewFolder
+                                             << QStringList{u"确定"_s, u"取消"_s, u"新建文件夹"_s};
+    }
+
+    void folderDialogButtons()
+    {
+        QFETCH(Platform::FolderDialogButtons, buttons);
+        QFETCH(QStringList, texts);
+        QTemporaryDir root;
+        QStringList shown;
+        bool created = false;
         Platform::setModalHook([&](QDialog *dialog) {
-            auto *folders = qobject_cast<QFileDialog *>(dialog);
-            accept = folders->labelText(QFileDialog::Accept);
-            reject = folders->labelText(QFileDialog::Reject);
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            for (QAbstractButton *button : box->buttons())
+                shown.append(button->text());
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == u"新建文件夹"_s) {
+                    dialog->show();
+                    button->click();
+                    created = QTest::qWaitFor([&root] {
+                        return QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1;
+                    });
+                }
+            }
             return int(QDialog::Rejected);
         });
-        QCOMPARE(Platform::getExistingDirectory(nullptr, u"请选择一个文件夹"_s, QString()), QString());
-        QCOMPARE(accept, u"确定"_s);
-        QCOMPARE(reject, u"取消"_s);
+        QCOMPARE(Platform::getExistingDirectory(nullptr, u"请选择目标文件夹"_s, root.path(), nullptr, buttons),
+                 QString());
+        shown.sort();
+        texts.sort();
+        QCOMPARE(shown, texts);
+        QCOMPARE(created, buttons == Platform::FolderDialogButtons::WithNewFolder);
+    }
+
+    void deleteKeyInAFolderDialogKeepsTheFolder()
+    {
+        QTemporaryDir root;
+        const QString kept = QDir(root.path()).filePath(u"kept"_s);
+        QVERIFY(QDir().mkpath(kept + u"/inside"_s));
+        // Should Qt's dialog ask whether to delete, the answer is yes.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        answer.start(50);
+        Platform::setModalHook([&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return -1;
+            auto *view = dialog->findChild<QAbstractItemView *>(u"treeView"_s);
+            const auto keptRow = [view] {
+                const QModelIndexList found = view->model()->match(
+                    view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, u"kept"_s);
+                return found.value(0);
+            };
+            if (!QTest::qWaitFor([&keptRow] { return keptRow().isValid(); }))
+                return -2;
+            view->selectionModel()->setCurrentIndex(keptRow(),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Delete);
+            QTest::qWait(300);
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(Platform::getExistingDirectory(nullptr, u"请选择目标文件夹"_s, root.path(), nullptr,
+                                                Platform::FolderDialogButtons::WithNewFolder),
+                 QString());
+        QVERIFY(QFileInfo::exists(kept + u"/inside"_s));
     }
 };
 
