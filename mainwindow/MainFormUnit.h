@@ -207,7 +207,7 @@ private:
     void showFileListPopup(const QPoint &position);
     void copyOrMoveSelectedFiles(bool move);
     void finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
-                             const QString &doneText);
+                             const QString &doneText, const QString &failedText);
     static QString statusPanel0LayoutText();
 
     void SetFunctionMode(int Mode);
