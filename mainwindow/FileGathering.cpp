@@ -137,6 +137,13 @@ void removeFirstMatches(QStringList &list, MatchCounts &counts)
     });
 }
 
+// A name whose bytes are not valid in the file-name encoding decodes with
+// replacement characters, and that spelling names another file or none.
+bool spellsExactly(const QString &decoded, const char *raw)
+{
+    return !decoded.contains(QChar::ReplacementCharacter) || QFile::encodeName(decoded) == QByteArrayView(raw);
+}
+
 struct DirCloser {
     void operator()(DIR *dir) const { ::closedir(dir); }
 };
@@ -148,9 +155,9 @@ class BreadthFirstScan final
 {
 public:
     BreadthFirstScan(const QString &ext, bool deep, bool pumpEachEntry, QStringList &list,
-                     const GatherProgress &progress, qint64 &done, qint64 &queued)
+                     const GatherProgress &progress, qint64 &done, qint64 &queued, qsizetype &skippedNames)
         : m_ext(ext), m_deep(deep), m_pumpEachEntry(pumpEachEntry), m_list(list), m_progress(progress),
-          m_done(done), m_queued(queued)
+          m_done(done), m_queued(queued), m_skippedNames(skippedNames)
     {
     }
 
@@ -196,14 +203,22 @@ private:
             const char *name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            const QString path = prefix + QFile::decodeName(name);
+            const QString decoded = QFile::decodeName(name);
+            const QString path = prefix + decoded;
             if (isFolder(fd, *entry)) {
-                if (m_deep) {
-                    m_queue.push_back(path);
-                    ++m_queued;
+                if (!m_deep)
+                    continue;
+                if (!spellsExactly(decoded, name)) {
+                    ++m_skippedNames;
+                    continue;
                 }
+                m_queue.push_back(path);
+                ++m_queued;
             } else if (endsWithAsciiCaseless(path, m_ext)) {
-                m_list.append(path);
+                if (spellsExactly(decoded, name))
+                    m_list.append(path);
+                else
+                    ++m_skippedNames;
             }
         }
     }
@@ -238,6 +253,7 @@ private:
     const GatherProgress &m_progress;
     qint64 &m_done;
     qint64 &m_queued;
+    qsizetype &m_skippedNames;
     std::deque<QString> m_queue;
     QSet<std::pair<quint64, quint64>> m_visited;
 };
@@ -259,8 +275,13 @@ QString pathKey(const QString &path)
     return path.toCaseFolded();
 }
 
+bool spellsName(const QByteArray &name)
+{
+    return spellsExactly(QFile::decodeName(name), name.constData()) && !name.contains('\0');
+}
+
 bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,
-                       const GatherProgress &progress)
+                       const GatherProgress &progress, qsizetype *skippedNames)
 {
     if (!isExistingFolder(folder)) {
         list.clear();
@@ -270,12 +291,15 @@ bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QSt
     PanelScope panel(progress, scanCaption());
     qint64 done = 0;
     qint64 queued = 0;
-    BreadthFirstScan(ext, deep, true, list, progress, done, queued).run(dir);
+    qsizetype skipped = 0;
+    BreadthFirstScan(ext, deep, true, list, progress, done, queued, skipped).run(dir);
+    if (skippedNames != nullptr)
+        *skippedNames += skipped;
     return true;
 }
 
 bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, QStringList &list,
-                     const GatherProgress &progress)
+                     const GatherProgress &progress, qsizetype *skippedNames)
 {
     if (dropped.isEmpty()) {
         list.clear();
@@ -294,9 +318,12 @@ bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, 
     if (deep) {
         qint64 done = 0;
         qint64 queued = 0;
+        qsizetype skipped = 0;
         // The scan pumps before each folder it lists, the dropped one first.
         for (const QString &folder : std::as_const(folders))
-            BreadthFirstScan(ext, deep, false, list, progress, done, queued).run(folderForScan(folder));
+            BreadthFirstScan(ext, deep, false, list, progress, done, queued, skipped).run(folderForScan(folder));
+        if (skippedNames != nullptr)
+            *skippedNames += skipped;
     }
     return true;
 }

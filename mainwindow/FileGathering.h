@@ -39,21 +39,29 @@ struct GatherProgress {
     std::function<void(qint64 done, qint64 total)> progress;
 };
 
+// Whether these bytes of a path or name come back unchanged from their
+// QString: names that are not valid in the file-name encoding (UTF-8 here)
+// read with replacement characters, and that spelling would reach another
+// file or none. Such names are left out of every gathering.
+bool spellsName(const QByteArray &name);
+
 // Appends to `list` the paths under `folder` whose last ext.size() characters
 // equal `ext` ignoring the case of A..Z: the folder's own matches in listing
 // order, then (when `deep`) its sub-folders breadth first. Links are
 // followed; each real folder is listed at most once, so link loops end.
 // Returns false and empties `list` when `folder` is not an existing folder.
+// Matching files and sub-folders whose names spellsName() refuses are left
+// out and counted into *skippedNames when given.
 bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,
-                       const GatherProgress &progress = {});
+                       const GatherProgress &progress = {}, qsizetype *skippedNames = nullptr);
 
 // Expands dropped items: items that are not folders go to `list` as they
 // are (no test of extension or existence); folders, and items whose
 // attributes cannot be read, are scanned afterwards as above when `deep`
 // and contribute nothing otherwise. Returns false and empties `list` when
-// `dropped` is empty.
+// `dropped` is empty. Names are counted as FindFilesInFolder counts them.
 bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, QStringList &list,
-                     const GatherProgress &progress = {});
+                     const GatherProgress &progress = {}, qsizetype *skippedNames = nullptr);
 
 // Given the full path of every grid row in row order, returns the rows whose
 // file or folder no longer exists, last row first (the order to delete

@@ -300,15 +300,24 @@ void TMainForm::MMenuFileAddAFolderClick()
 
     QStringList list;
     std::unique_ptr<ProgressScope> scope;
+    qsizetype skippedNames = 0;
     if (FileGathering::FindFilesInFolder(folder, kCiaExt, CheckBoxFlagFindDeepin->isChecked(), list,
-                                         gatherProgress(scope))
+                                         gatherProgress(scope), &skippedNames)
         && RemoveDuplicateFiles(list))
         AddCIAFilesToList(list);
     StopTimeCounter(0);
     setStatusPanelText(1, GetTimeCounterText(0));
+    reportSkippedNames(skippedNames);
 }
 
-void TMainForm::WMDropFiles(const QStringList &dropped)
+void TMainForm::reportSkippedNames(qsizetype count)
+{
+    if (count > 0)
+        Platform::messageBox(this, u"有 %1 个文件或文件夹的名称不是有效的 UTF-8 文字，无法准确指向，已跳过。"_s.arg(count),
+                             u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TMainForm::WMDropFiles(const QStringList &dropped, qsizetype skippedNames)
 {
     StartTimeCounter(0);
     if (!dropped.isEmpty()) {
@@ -317,24 +326,32 @@ void TMainForm::WMDropFiles(const QStringList &dropped)
         QStringList list;
         std::unique_ptr<ProgressScope> scope;
         if (FileGathering::FindFilesInList(dropped, kCiaExt, CheckBoxFlagFindDeepin->isChecked(), list,
-                                           gatherProgress(scope))
+                                           gatherProgress(scope), &skippedNames)
             && RemoveDuplicateFiles(list))
             AddCIAFilesToList(list);
     }
     StopTimeCounter(0);
     setStatusPanelText(1, GetTimeCounterText(0));
+    reportSkippedNames(skippedNames);
 }
 
 namespace {
 
-QStringList localPathsOf(const QMimeData *mime)
+// The local paths of dropped URLs. A URL carries the name's bytes
+// percent-encoded; one whose bytes do not decode exactly is counted in
+// *skipped instead.
+QStringList localPathsOf(const QMimeData *mime, qsizetype *skipped = nullptr)
 {
     QStringList paths;
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile())
+        if (!url.isLocalFile())
+            continue;
+        if (FileGathering::spellsName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())))
             paths.append(url.toLocalFile());
+        else if (skipped != nullptr)
+            ++*skipped;
     }
     return paths;
 }
@@ -343,15 +360,17 @@ QStringList localPathsOf(const QMimeData *mime)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!localPathsOf(event->mimeData()).isEmpty())
+    qsizetype skipped = 0;
+    if (!localPathsOf(event->mimeData(), &skipped).isEmpty() || skipped > 0)
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = localPathsOf(event->mimeData());
-    if (paths.isEmpty())
+    qsizetype skipped = 0;
+    const QStringList paths = localPathsOf(event->mimeData(), &skipped);
+    if (paths.isEmpty() && skipped == 0)
         return;
     event->acceptProposedAction();
-    WMDropFiles(paths);
+    WMDropFiles(paths, skipped);
 }

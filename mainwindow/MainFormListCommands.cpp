@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include <QDir>
 #include <QMenu>
 
 #include "mainwindow/FileGathering.h"
@@ -182,12 +183,14 @@ void TMainForm::SpeedButtonAutoFitClick()
 
 namespace {
 
-QString failureText(const Platform::FileOperationResult &result)
+// The lead-in names the operation and the target folder once; each failed
+// file follows on a line of its own with the system's reason.
+QString failureText(const QString &leadIn, const Platform::FileOperationResult &result)
 {
-    QStringList lines;
+    QStringList lines{leadIn};
     for (const Platform::FileOperationItem &item : result.items) {
         if (!item.ok)
-            lines.append(item.source + u"：" + item.error);
+            lines.append(QDir::toNativeSeparators(item.source) + u"：" + item.error);
     }
     return lines.join(u'\n');
 }
@@ -195,7 +198,7 @@ QString failureText(const Platform::FileOperationResult &result)
 } // namespace
 
 void TMainForm::finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
-                                    const QString &doneText)
+                                    const QString &doneText, const QString &failedText)
 {
     // Rows whose file left go, also when others failed: their files are
     // no longer where the rows say.
@@ -209,7 +212,7 @@ void TMainForm::finishFileOperation(const QList<int> &rows, const Platform::File
         Platform::messageBox(this, doneText, u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    Platform::messageBox(this, failureText(result), u"温馨提示"_s, QMessageBox::Warning, QMessageBox::Ok);
+    Platform::messageBox(this, failureText(failedText, result), u"温馨提示"_s, QMessageBox::Warning, QMessageBox::Ok);
 }
 
 void TMainForm::copyOrMoveSelectedFiles(bool move)
@@ -245,7 +248,9 @@ void TMainForm::copyOrMoveSelectedFiles(bool move)
         result = move ? Platform::moveFilesToFolder(sources, target, report)
                       : Platform::copyFilesToFolder(sources, target, report);
     }
-    finishFileOperation(rows, result, move ? u"所选文件移动完毕。"_s : u"所选文件复制完毕。"_s);
+    const QString folder = QDir::toNativeSeparators(target);
+    finishFileOperation(rows, result, move ? u"所选文件移动完毕。"_s : u"所选文件复制完毕。"_s,
+                        move ? u"以下文件未能移动到“%1”："_s.arg(folder) : u"以下文件未能复制到“%1”："_s.arg(folder));
 }
 
 void TMainForm::PopupMenuFileListSelectedFileCopyClick()
@@ -270,7 +275,8 @@ void TMainForm::PopupMenuFileListSelectedFileDeleteClick()
     if (Platform::messageBox(this, question, u"删除文件"_s, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    finishFileOperation(rows, Platform::moveFilesToTrash(rowFilePathNames(rows)), u"所选文件删除完毕。"_s);
+    finishFileOperation(rows, Platform::moveFilesToTrash(rowFilePathNames(rows)), u"所选文件删除完毕。"_s,
+                        u"以下文件未能放入回收站："_s);
 }
 
 void TMainForm::PopupMenuFileListSelectedOpenByExplorerClick()

@@ -178,7 +178,10 @@ private:
 
     void AddCIAFilesToList(const QStringList &List);
     bool RemoveDuplicateFiles(QStringList &List);
-    void WMDropFiles(const QStringList &dropped);
+    // skippedNames: dropped items already left out for names that cannot be
+    // spelled exactly (FileGathering::spellsName).
+    void WMDropFiles(const QStringList &dropped, qsizetype skippedNames = 0);
+    void reportSkippedNames(qsizetype count);
     FileGathering::GatherProgress gatherProgress(std::unique_ptr<ProgressScope> &scope);
     void writeTitleChoice(bool autoEng, bool autoJpn, bool user);
     void writeAgeChoice(bool autoEng, bool autoJpn, bool user);
@@ -207,7 +210,7 @@ private:
     void showFileListPopup(const QPoint &position);
     void copyOrMoveSelectedFiles(bool move);
     void finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
-                             const QString &doneText);
+                             const QString &doneText, const QString &failedText);
     static QString statusPanel0LayoutText();
 
     void SetFunctionMode(int Mode);

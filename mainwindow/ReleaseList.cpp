@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,6 +76,29 @@ bool usableTitleId(const QString &titleId)
     return !titleId.contains(QChar(u'\0'));
 }
 
+// The encoding the XML declaration names, when the file starts with one
+// and no byte-order mark overrides it; empty otherwise.
+QByteArray declaredEncoding(QFile &file)
+{
+    const QByteArray head = file.peek(1024);
+    if (!head.startsWith("<?xml") || head.size() < 6 || !QChar::isSpace(uchar(head.at(5))))
+        return {};
+    const qsizetype end = head.indexOf("?>");
+    if (end < 0)
+        return {};
+    static const QRegularExpression attribute(uR"(\sencoding\s*=\s*(["'])([A-Za-z][A-Za-z0-9._\-]*)\1)"_s);
+    const QRegularExpressionMatch match = attribute.match(QString::fromLatin1(head.first(end)));
+    return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
+}
+
+// The encodings pugixml reads by itself from the declaration or the first bytes.
+bool parserKnows(const QByteArray &encoding)
+{
+    const QByteArray name = encoding.toLower();
+    return name.isEmpty() || name == "utf-8" || name == "utf8" || name == "iso-8859-1" || name == "latin1"
+        || name.startsWith("utf-16") || name.startsWith("utf-32");
+}
+
 } // namespace
 
 struct ReleaseList::Document
@@ -95,10 +120,29 @@ bool ReleaseList::load(const QString &filePath)
     if (!QFileInfo(filePath).isFile())
         return false;
 
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray encoding = declaredEncoding(file);
+
     auto document = std::make_unique<Document>();
     try {
-        const pugi::xml_parse_result result =
-            document->xml.load_file(QFile::encodeName(filePath).constData());
+        pugi::xml_parse_result result;
+        if (parserKnows(encoding)) {
+            result = document->xml.load_file(QFile::encodeName(filePath).constData());
+        } else {
+            // Any other declared encoding (windows-1252, GBK, Shift_JIS, ...)
+            // is decoded here and parsed as UTF-8; one the system does not
+            // know leaves the list unloaded, as an XML reader refuses it.
+            QStringDecoder decoder(encoding.constData());
+            if (!decoder.isValid())
+                return false;
+            const QByteArray utf8 = QString(decoder.decode(file.readAll())).toUtf8();
+            if (decoder.hasError())
+                return false;
+            result = document->xml.load_buffer(utf8.constData(), size_t(utf8.size()),
+                                               pugi::parse_default, pugi::encoding_utf8);
+        }
         if (!result)
             return false;
         // The parser accepts several top-level elements; a well-formed

@@ -1,3 +1,6 @@
+// GIO first: its headers name members "signals", which Qt's headers may define.
+#include <gio/gio.h>
+
 #include "platform/FileOperations.h"
 
 #include <algorithm>
@@ -79,9 +82,9 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString failureText(const QString &path, int error)
+QString reason(int error)
 {
-    return path + u": "_s + qt_error_string(error);
+    return qt_error_string(error);
 }
 
 // Bookkeeping shared by all files of one request.
@@ -328,15 +331,15 @@ FileOperationItem copyOne(const QString &source, int dirFd, const QString &folde
 {
     const QString name = QFileInfo(source).fileName();
     if (name.isEmpty())
-        return failed(source, failureText(source, EINVAL));
+        return failed(source, reason(EINVAL));
     struct stat status {};
     const int fd = openSource(source, &status);
     if (fd < 0)
-        return failed(source, failureText(source, -fd));
+        return failed(source, reason(-fd));
     const Descriptor in(fd);
     const NewFile file = copyIntoFolder(in.get(), status, dirFd, name, false, transfer);
     if (file.error != 0)
-        return failed(source, failureText(source, file.error));
+        return failed(source, reason(file.error));
     return succeeded(source, pathInFolder(folder, file.name), false);
 }
 
@@ -348,25 +351,31 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
     struct stat before {};
     const int fd = openSource(source, &before);
     if (fd < 0)
-        return failed(source, failureText(source, -fd));
+        return failed(source, reason(-fd));
     const Descriptor in(fd);
     const NewFile file = copyIntoFolder(in.get(), before, dirFd, name, true, transfer);
     if (file.error != 0)
-        return failed(source, failureText(source, file.error));
+        return failed(source, reason(file.error));
     static_cast<void>(::fsync(dirFd));
 
     const QByteArray sourcePath = encoded(source);
     struct stat after {};
-    struct stat atPath {};
-    if (::fstat(in.get(), &after) != 0 || ::stat(sourcePath.constData(), &atPath) != 0
-        || !sameFile(after, atPath) || !sameContentState(before, after)) {
+    if (::fstat(in.get(), &after) != 0 || !sameContentState(before, after)) {
         ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, source + u": changed while it was being moved; left in place"_s);
+        return failed(source, u"the file changed while it was being moved; it was left in place"_s);
     }
+    // Another program may have deleted or replaced the source meanwhile;
+    // the copy is then all that is left of the file, so it stays, and the
+    // path (if anything is there) is not touched.
+    struct stat atPath {};
+    if (::stat(sourcePath.constData(), &atPath) != 0 || !sameFile(after, atPath))
+        return succeeded(source, pathInFolder(folder, file.name), true);
     if (::unlink(sourcePath.constData()) != 0) {
         const int error = errno;
+        if (error == ENOENT)
+            return succeeded(source, pathInFolder(folder, file.name), true);
         ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, failureText(source, error));
+        return failed(source, reason(error));
     }
     return succeeded(source, pathInFolder(folder, file.name), true);
 }
@@ -377,13 +386,13 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
     const QFileInfo info(source);
     const QString name = info.fileName();
     if (name.isEmpty())
-        return failed(source, failureText(source, EINVAL));
+        return failed(source, reason(EINVAL));
     const QByteArray sourcePath = encoded(source);
     struct stat status {};
     if (::lstat(sourcePath.constData(), &status) != 0)
-        return failed(source, failureText(source, errno));
+        return failed(source, reason(errno));
     if (S_ISDIR(status.st_mode))
-        return failed(source, failureText(source, EISDIR));
+        return failed(source, reason(EISDIR));
 
     struct stat parent {};
     if (::stat(encoded(info.absolutePath()).constData(), &parent) == 0 && sameFile(parent, dirStatus)) {
@@ -406,7 +415,7 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
                 if (::unlink(sourcePath.constData()) != 0) {
                     error = errno;
                     ::unlinkat(dirFd, target.constData(), 0);
-                    return failed(source, failureText(source, error));
+                    return failed(source, reason(error));
                 }
                 transfer.advance(size);
                 return succeeded(source, pathInFolder(folder, candidate), true);
@@ -419,9 +428,32 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
             continue;
         if (error == EXDEV)
             return moveByCopy(source, dirFd, folder, name, transfer);
-        return failed(source, failureText(source, error));
+        return failed(source, reason(error));
     }
-    return failed(source, failureText(source, EEXIST));
+    return failed(source, reason(EEXIST));
+}
+
+// GLib's own messages repeat the path; the caller names the file already,
+// so only the reason is kept where the error code tells it.
+QString trashFailureReason(const GError *error)
+{
+    if (error == nullptr)
+        return reason(EIO);
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_NOT_FOUND:
+            return reason(ENOENT);
+        case G_IO_ERROR_PERMISSION_DENIED:
+            return reason(EACCES);
+        case G_IO_ERROR_NO_SPACE:
+            return reason(ENOSPC);
+        case G_IO_ERROR_READ_ONLY:
+            return reason(EROFS);
+        default:
+            break;
+        }
+    }
+    return QString::fromUtf8(error->message);
 }
 
 FileOperationResult transferToFolder(const QStringList &sources, const QString &targetFolder,
@@ -447,9 +479,9 @@ FileOperationResult transferToFolder(const QStringList &sources, const QString &
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const QString &source = sources.at(i);
         if (folderError != 0)
-            result.items.append(failed(source, failureText(targetFolder, folderError)));
+            result.items.append(failed(source, reason(folderError)));
         else if (transfer.cancelled())
-            result.items.append(failed(source, failureText(source, ECANCELED)));
+            result.items.append(failed(source, reason(ECANCELED)));
         else if (move)
             result.items.append(moveOne(source, dir.get(), dirStatus, targetFolder, sizes.at(i), transfer));
         else
@@ -479,14 +511,17 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
     for (const QString &path : files) {
         struct stat status {};
         if (::lstat(encoded(path).constData(), &status) != 0) {
-            result.items.append(failed(path, failureText(path, errno)));
+            result.items.append(failed(path, reason(errno)));
             continue;
         }
-        QFile file(path);
-        if (file.moveToTrash())
-            result.items.append(succeeded(path, file.fileName(), true));
+        GFile *file = g_file_new_for_path(encoded(path).constData());
+        GError *error = nullptr;
+        if (g_file_trash(file, nullptr, &error))
+            result.items.append(succeeded(path, QString(), true));
         else
-            result.items.append(failed(path, path + u": "_s + file.errorString()));
+            result.items.append(failed(path, trashFailureReason(error)));
+        g_clear_error(&error);
+        g_object_unref(file);
     }
     return result;
 }

@@ -15,15 +15,17 @@ namespace Platform {
 struct FileOperationItem
 {
     QString source;
-    // Where the file is now: the new file in the target folder, or the file
-    // inside the trash. Empty when the operation failed.
+    // Where the file is now: the new file in the target folder. Empty for
+    // the trash (the trash names its own files) and when the operation failed.
     QString target;
     bool ok = false;
     // The file no longer lives at source (moved or trashed), so whatever
     // shows it under that path is stale. False for copies, for failures and
     // for a move into the folder the file already is in.
     bool sourceRemoved = false;
-    // On failure: the path concerned and the system's reason.
+    // On failure: the system's reason, without the path (the caller names
+    // the file and the target folder itself). A full target disk reads as
+    // the system's "no space" reason, whichever path the write went to.
     QString error;
 };
 
@@ -57,13 +59,17 @@ FileOperationResult copyFilesToFolder(const QStringList &sources, const QString 
 // Moves each file into targetFolder, named as copyFilesToFolder names it.
 // Within one file system the file is renamed (never over an existing name);
 // across file systems it is copied, flushed to disk and checked, and only
-// then the source is deleted. A file already in targetFolder stays where and
-// as it is and counts as moved in place.
+// then the source is deleted. When another program deletes or replaces the
+// source while it is copied, the complete copy is the only one left of the
+// file: it stays, and the file counts as moved. A file already in
+// targetFolder stays where and as it is and counts as moved in place.
 FileOperationResult moveFilesToFolder(const QStringList &sources, const QString &targetFolder,
                                       const FileOperationProgress &progress = {});
 
-// Moves each file to the desktop trash (freedesktop trash). Nothing is ever
-// deleted outright: a file the trash cannot take stays and fails.
+// Moves each file to the desktop trash (freedesktop trash, through GIO as
+// the desktop's file manager does: the home trash, created when missing, or
+// the trash of the file's own mount, each with its info file). Nothing is
+// ever deleted outright: a file the trash cannot take stays and fails.
 FileOperationResult moveFilesToTrash(const QStringList &files);
 
 } // namespace Platform

@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -79,6 +83,88 @@ void syncFolderOf(const QString &path)
     ::close(fd);
 }
 
+// UTF-8 unless a byte-order mark says UTF-16 (as Windows editors save it
+// when asked for "Unicode"). Invalid sequences become replacement
+// characters; the rest stays readable.
+QString decodeText(QByteArrayView bytes)
+{
+    if (bytes.startsWith(Utf8Bom))
+        return QString::fromUtf8(bytes.sliced(Utf8Bom.size()));
+    const auto utf16 = [&](QStringConverter::Encoding encoding) {
+        QStringDecoder decoder(encoding);
+        return QString(decoder.decode(bytes.sliced(2)));
+    };
+    if (bytes.startsWith("\xFF\xFE"))
+        return utf16(QStringConverter::Utf16LE);
+    if (bytes.startsWith("\xFE\xFF"))
+        return utf16(QStringConverter::Utf16BE);
+    return QString::fromUtf8(bytes);
+}
+
+// Lines end at CR LF, LF or a lone CR (old Mac editors).
+QList<QStringView> lines(const QString &text)
+{
+    QList<QStringView> result;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        result.append(all.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    result.append(all.sliced(start));
+    return result;
+}
+
+// Reads a regular file whole. 0, ENOENT when nothing is at the path (or a
+// folder on the way is missing), EFBIG past MaxFileSize, or the reason the
+// file could not be read. Only regular files are opened, so a pipe at the
+// path cannot block.
+int readWhole(const QByteArray &path, QByteArray *bytes)
+{
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return errno == ENOTDIR ? ENOENT : errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (!S_ISREG(status.st_mode))
+        return EINVAL;
+    if (status.st_size > IniStore::MaxFileSize)
+        return EFBIG;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    bytes->resize(qsizetype(status.st_size) + 1);
+    qsizetype size = 0;
+    while (true) {
+        if (size == bytes->size()) {
+            if (size > IniStore::MaxFileSize) {
+                error = EFBIG; // grew while it was read
+                break;
+            }
+            bytes->resize(std::min<qsizetype>(size * 2, IniStore::MaxFileSize + 1));
+        }
+        const ssize_t got = ::read(fd, bytes->data() + size, size_t(bytes->size() - size));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        size += got;
+    }
+    ::close(fd);
+    bytes->resize(error == 0 ? size : 0);
+    return error;
+}
+
 } // namespace
 
 bool parseIniInteger(QStringView text, int *value)
@@ -126,17 +212,18 @@ void IniStore::setFilePath(const QString &path)
 {
     clear();
     m_filePath = path;
-
-    // Only regular files: a folder or a pipe at this path would fail or block.
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > MaxFileSize)
+    m_readError.clear();
+    if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    const int error = readWhole(QFile::encodeName(path), &bytes);
+    if (error == ENOENT)
         return;
-    const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize)
+    if (error != 0) {
+        m_readError = error == EFBIG ? u"文件大于 %1 MiB"_s.arg(MaxFileSize / (1024 * 1024))
+                                     : QString::fromLocal8Bit(std::strerror(error));
         return;
+    }
     load(bytes);
 }
 
@@ -145,18 +232,17 @@ QString IniStore::filePath() const
     return m_filePath;
 }
 
+bool IniStore::readFailed() const
+{
+    return !m_readError.isEmpty();
+}
+
 void IniStore::load(const QByteArray &bytes)
 {
-    QByteArrayView body(bytes);
-    if (body.startsWith(Utf8Bom))
-        body = body.sliced(Utf8Bom.size());
-    // Invalid UTF-8 becomes replacement characters; the rest stays readable.
-    const QString text = QString::fromUtf8(body);
+    const QString text = decodeText(bytes);
 
     Section *current = nullptr;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (QStringView line : lines(text)) {
         line = trimBlanks(line);
         if (line.isEmpty())
             continue;
@@ -334,6 +420,10 @@ bool IniStore::save(QString *errorText) const
     };
     if (m_filePath.isEmpty())
         return fail(u"no settings file name"_s);
+    // What the file held is not known; writing now would replace every
+    // setting of it with the defaults.
+    if (readFailed())
+        return fail(u"启动时无法读取此设置文件（%1），为免覆盖其中的设置，本次运行的设置没有保存。"_s.arg(m_readError));
 
     // QSaveFile writes a temporary file with an unpredictable name beside the
     // target, gives it the target's permissions and renames it over the
@@ -342,16 +432,28 @@ bool IniStore::save(QString *errorText) const
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    // Written straight to the descriptor: the system's own reason (a full
+    // disk, a quota) is what the user should read, and QFileDevice reports
+    // some of these as "Unknown error".
     const QByteArray bytes = render();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    int error = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(file.handle(), data, left);
+        if (written < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        data += written;
+        left -= size_t(written);
     }
-    if (::fsync(file.handle()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (error == 0 && ::fsync(file.handle()) != 0)
+        error = errno;
+    if (error != 0) {
         file.cancelWriting();
-        return fail(reason);
+        return fail(QString::fromLocal8Bit(std::strerror(error)));
     }
     if (!file.commit())
         return fail(file.errorString());

@@ -11,7 +11,8 @@
 // Sections and keys are found ignoring letter case and keep the spelling
 // they were first read or written with; values are kept as written. Reading
 // never fails: whatever the file holds, the store ends up with what could be
-// understood of it. Windows ini rules apply where they matter: blanks around
+// understood of it. UTF-8, or UTF-16 after its byte-order mark; lines end
+// at CR LF, LF or CR. Windows ini rules apply where they matter: blanks around
 // keys and values are trimmed, lines without "=" are skipped, the first of
 // duplicate keys wins, and a section that appears twice is merged into its
 // first appearance. The file is written as UTF-8 with a byte-order mark and
@@ -24,9 +25,15 @@ class IniStore final {
 public:
     IniStore();
 
-    // Clears the memory copy and, when the file exists, loads it. Never fails.
+    // Clears the memory copy and, when the file exists, loads it whole.
+    // Never fails; a file that is there but cannot be read leaves the store
+    // empty and readFailed() true.
     void setFilePath(const QString &path);
     QString filePath() const;
+    // Something is at filePath() that could not be read (a folder, no read
+    // permission, larger than MaxFileSize, a read error). save() then refuses
+    // to write over it, so none of its settings are lost to the defaults.
+    bool readFailed() const;
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -48,11 +55,13 @@ public:
 
     // Writes the whole memory copy to filePath() through a temporary file in
     // the same folder that replaces the old file only once it is complete.
-    // On failure returns false and, if asked, the path with the system's error.
+    // On failure returns false and, if asked, the path with the system's
+    // error, or with why a file that could not be read was left as it is.
     bool save(QString *errorText = nullptr) const;
 
-    // Files larger than this are not read: the store starts empty instead.
-    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+    // Far beyond any real settings file; a larger one is not read (and so
+    // not written over either), so that a stray huge file cannot exhaust memory.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
 private:
     struct Entry {
@@ -74,6 +83,7 @@ private:
     static void setValue(Section &target, const QString &key, const QString &value, bool replace);
 
     QString m_filePath;
+    QString m_readError; // why the file at m_filePath could not be read
     std::vector<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded name -> position in m_sections
 };

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-    libpugixml-dev libmicrohttpd-dev libpcre2-dev
+    libpugixml-dev libmicrohttpd-dev libpcre2-dev libglib2.0-dev
     fonts-noto-cjk qt6-translations-l10n
     libzbar-dev libqrencode-dev xvfb xauth
 )

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -153,6 +156,58 @@ private slots:
         QCOMPARE(form.NextGridFileList->cellText(0, FileListColumnFileName), u"a.cia"_s);
         QCOMPARE(form.NextGridFileList->cellText(1, FileListColumnFileName), u"d.cia"_s);
         QCOMPARE(form.RzComboBoxPath->currentText(), m_dir->path() + u'/');
+    }
+
+    // A name that is not valid UTF-8 reads as replacement characters, and
+    // that spelling names another file (here a real one beside it) or none:
+    // such files are left out, and the user is told once.
+    void namesThatCannotBeSpelledAreLeftOut()
+    {
+        const QString folder = m_dir->filePath(u"odd"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray badName = QFile::encodeName(folder) + "/bad\xFF\xFE.cia";
+        const QByteArray data = [] {
+            QTemporaryDir scratch;
+            const QString path = scratch.filePath(u"x.cia"_s);
+            ciaWithTitle(0x0004000000500000, u"Bad"_s).write(path);
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!data.isEmpty());
+        {
+            const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+            ::close(fd);
+        }
+        const QString lookalike = folder + u"/bad\uFFFD\uFFFD.cia"_s;
+        QVERIFY(ciaWithTitle(0x0004000000600000, u"Lookalike"_s).write(lookalike));
+
+        TMainForm form(m_data->filePath(u"s.ini"_s));
+        form.setProgramFolder(m_data->path());
+        m_folderAnswer = folder;
+        form.MMenuFileAddAFolderClick();
+        QCOMPARE(form.NextGridFileList->rowCount(), 1);
+        QCOMPARE(form.rowFilePathName(0), lookalike);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().text,
+                 u"有 1 个文件或文件夹的名称不是有效的 UTF-8 文字，无法准确指向，已跳过。"_s);
+
+        // Dropped: the URL carries the bytes, so the file is told apart too.
+        m_messages.clear();
+        TMainForm dropped(m_data->filePath(u"t.ini"_s));
+        dropped.setProgramFolder(m_data->path());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" + badName.toPercentEncoding("/"))});
+        const QPoint at(dropped.width() / 2, dropped.height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&dropped, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&dropped, &drop);
+        QCOMPARE(dropped.NextGridFileList->rowCount(), 0);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(QFile::exists(lookalike));
     }
 
     void reloadRenewsRowsAndVanishedRowsLeave()

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -5,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScratchMount.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -213,6 +216,42 @@ private slots:
         m_dialogAnswer.clear();
         m_form->PopupMenuFileListSelectedFileCopyClick();
         QCOMPARE(m_lastText, u"请先在文件列表中选择要复制的文件项。"_s);
+    }
+
+    void failuresKeepRowsAndSayWhy()
+    {
+        // A move onto a full disk: the lead-in names the target folder, the
+        // line the file and the disk's reason, each once.
+        ScratchMount disk(256);
+        if (disk.isMounted()) {
+            QVERIFY(disk.fill());
+            m_dialogAnswer = disk.path();
+            grid()->setSelectedRows({0});
+            const QString file = m_form->rowFilePathName(0);
+            m_form->PopupMenuFileListSelectedFileMoveClick();
+            QCOMPARE(m_lastText, u"以下文件未能移动到“%1”：\n%2：%3"_s.arg(disk.path(), file, qt_error_string(ENOSPC)));
+            QCOMPARE(grid()->rowCount(), 5);
+            QVERIFY(QFile::exists(file));
+        }
+
+        // A trash that cannot take the file: the file and its row stay.
+        const QString trash = m_trashHome.filePath(u"Trash"_s);
+        QVERIFY(QDir().mkpath(trash + u"/files"_s));
+        QDir(trash).removeRecursively();
+        QVERIFY(QDir().mkpath(trash + u"/files"_s));
+        {
+            QFile blocker(trash + u"/info"_s);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        grid()->setSelectedRows({1});
+        const QString file = m_form->rowFilePathName(1);
+        m_form->PopupMenuFileListSelectedFileDeleteClick();
+        QVERIFY(QDir(trash).removeRecursively());
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(grid()->rowCount(), 5);
+        QVERIFY2(m_lastText.startsWith(u"以下文件未能放入回收站：\n"_s + file + u"："_s), qPrintable(m_lastText));
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small tmpfs here for the full disk (needs root or CAP_SYS_ADMIN)");
     }
 
     void popupEnablesBySelection()

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -447,6 +448,25 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().kind, Platform::MessageRequest::Kind::Error);
+    }
+
+    // A settings file the program cannot read is kept as it is, and the
+    // user hears it once, at close, instead of finding the defaults saved.
+    void unreadableSettingsAreKept()
+    {
+        writeFile(m_ini, "[Config]\nFBIVersion=2\n");
+        QVERIFY(QFile::resize(m_ini, Platform::IniStore::MaxFileSize + 1));
+        TMainForm form(m_ini);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.MMenuFileExitClick();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().kind, Platform::MessageRequest::Kind::Error);
+        QVERIFY2(m_messages.first().text.startsWith(m_ini + u": "_s), qPrintable(m_messages.first().text));
+        QCOMPARE(QFileInfo(m_ini).size(), Platform::IniStore::MaxFileSize + 1);
+        QFile file(m_ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(21), QByteArray("[Config]\nFBIVersion=2"));
     }
 
 private:

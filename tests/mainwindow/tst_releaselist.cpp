@@ -181,6 +181,40 @@ private slots:
         QCOMPARE(list.find(u"0004000000030000"_s).name, u"三国"_s);
     }
 
+    // The encoding the declaration names is honoured, as an XML reader does.
+    void declaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("name");
+        const QByteArray body = "<releases><release><titleid>0004000000030000</titleid><name>Pok\xE9mon</name>"
+                                "</release></releases>";
+        QTest::newRow("windows-1252") << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + body << true
+                                      << u"Pokémon"_s;
+        QTest::newRow("single quotes, upper case")
+            << "<?xml version='1.0' encoding='WINDOWS-1252' standalone='yes'?>" + body << true << u"Pokémon"_s;
+        QTest::newRow("latin1 stays with the parser") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body
+                                                      << true << u"Pokémon"_s;
+        QTest::newRow("GBK") << QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><r><release>"
+                                           "<titleid>0004000000030000</titleid><name>\xC8\xFD\xB9\xFA</name>"
+                                           "</release></r>")
+                             << true << u"三国"_s;
+        QTest::newRow("unknown encoding") << "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?>" + body << false
+                                          << QString();
+    }
+
+    void declaredEncoding()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, loaded);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        ReleaseList list;
+        QCOMPARE(list.load(writeFile(dir, u"3dsreleases.xml"_s, content)), loaded);
+        QCOMPARE(list.find(u"0004000000030000"_s).name, name);
+        QCOMPARE(list.findByQuery(u"0004000000030000"_s).name, name);
+    }
+
     void generatedList()
     {
         constexpr int count = 20000;

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScratchMount.h"
 #include "platform/FileOperations.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -106,7 +108,11 @@ private slots:
     void moveAcrossFileSystems();
     void largeSparseFile();
     void progressAndCancel();
+    void fullDisk();
+    void sourceGoesDuringMove_data();
+    void sourceGoesDuringMove();
     void trash();
+    void trashRefused();
 };
 
 void TestFileOperations::numberedNames_data()
@@ -356,7 +362,7 @@ void TestFileOperations::failedCopyLeavesNothing()
         copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
     }
     QVERIFY(!copied.ok());
-    QVERIFY(copied.items.at(0).error.contains(dir.filePath(u"a.cia"_s)));
+    QCOMPARE(copied.items.at(0).error, qt_error_string(EFBIG));
     QVERIFY(entries(to).isEmpty());
     QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), data);
 }
@@ -489,6 +495,66 @@ void TestFileOperations::progressAndCancel()
     QCOMPARE(readFile(sources.at(1)), QByteArray("tiny"));
 }
 
+void TestFileOperations::fullDisk()
+{
+    ScratchMount disk(256);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)");
+    QVERIFY(disk.fill());
+    QTemporaryDir dir;
+    const QByteArray data(64 * 1024, 'f');
+    writeFile(dir.filePath(u"x.cia"_s), data);
+
+    // The target's full disk is the reason, told once and without the path,
+    // and the source stays whole.
+    for (const bool move : {false, true}) {
+        const FileOperationResult result = move ? Platform::moveFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path())
+                                                : Platform::copyFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path());
+        QVERIFY(!result.ok());
+        QCOMPARE(result.items.at(0).error, qt_error_string(ENOSPC));
+        QVERIFY(!result.items.at(0).sourceRemoved);
+        QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
+        QCOMPARE(entries(disk.path()), QStringList{u".filler"_s});
+    }
+}
+
+void TestFileOperations::sourceGoesDuringMove_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("deleted and a new file written under its name") << true;
+}
+
+void TestFileOperations::sourceGoesDuringMove()
+{
+    // Another program deletes the source while it is copied to another file
+    // system: the finished copy is then the only one and must stay.
+    QFETCH(bool, replaced);
+    ScratchMount other(8 * 1024);
+    if (!other.isMounted())
+        QSKIP("cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)");
+    QTemporaryDir dir;
+    const QString source = other.filePath(u"x.cia"_s);
+    const QByteArray data(2 * 1024 * 1024, 's');
+    writeFile(source, data);
+
+    bool removed = false;
+    const FileOperationResult result = Platform::moveFilesToFolder({source}, dir.path(), [&](quint64, quint64) {
+        if (!removed) {
+            removed = QFile::remove(source);
+            if (replaced)
+                writeFile(source, "somebody else's file");
+        }
+        return true;
+    });
+    QVERIFY(removed);
+    QVERIFY2(result.ok(), qPrintable(result.items.at(0).error));
+    QVERIFY(result.items.at(0).sourceRemoved);
+    QCOMPARE(result.items.at(0).target, dir.filePath(u"x.cia"_s));
+    QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
+    QCOMPARE(readFile(source), replaced ? QByteArray("somebody else's file") : QByteArray("<missing>"));
+}
+
 void TestFileOperations::trash()
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -497,6 +563,7 @@ void TestFileOperations::trash()
     writeFile(dir.filePath(u"a.cia"_s), "first");
     writeFile(dir.filePath(u"中文 'b'.cia"_s), "second");
     writeFile(dataHome + u"/Trash/files/a.cia"_s, "trashed before");
+    writeFile(dataHome + u"/Trash/info/a.cia.trashinfo"_s, "[Trash Info]\nPath=/a.cia\n");
 
     const FileOperationResult result = Platform::moveFilesToTrash(
         {dir.filePath(u"a.cia"_s), dir.filePath(u"gone.cia"_s), dir.filePath(u"中文 'b'.cia"_s)});
@@ -507,14 +574,38 @@ void TestFileOperations::trash()
     QVERIFY(result.items.at(2).ok);
     QVERIFY(result.items.at(2).sourceRemoved);
     QVERIFY(entries(dir.path()).isEmpty());
-    for (const int i : {0, 2}) {
-        const QString target = result.items.at(i).target;
-        QVERIFY2(target.startsWith(dataHome + u"/Trash/files/"_s), qPrintable(target));
-        const QString info = dataHome + u"/Trash/info/"_s + QFileInfo(target).fileName() + u".trashinfo"_s;
-        QVERIFY2(QFileInfo::exists(info), qPrintable(info));
-    }
-    QCOMPARE(readFile(result.items.at(0).target), QByteArray("first"));
+    // Files and info files side by side; the earlier a.cia is kept.
+    const QStringList trashed = entries(dataHome + u"/Trash/files"_s);
+    QCOMPARE(trashed.size(), 3);
+    QVERIFY(trashed.contains(u"中文 'b'.cia"_s));
+    for (const QString &name : trashed)
+        QVERIFY2(QFileInfo::exists(dataHome + u"/Trash/info/"_s + name + u".trashinfo"_s), qPrintable(name));
     QCOMPARE(readFile(dataHome + u"/Trash/files/a.cia"_s), QByteArray("trashed before"));
+    QCOMPARE(readFile(dataHome + u"/Trash/files/中文 'b'.cia"_s), QByteArray("second"));
+    const QString first = trashed.at(trashed.indexOf(u"a.cia"_s) == 0 ? 1 : 0);
+    QCOMPARE(readFile(dataHome + u"/Trash/files/"_s + first), QByteArray("first"));
+}
+
+void TestFileOperations::trashRefused()
+{
+    // A trash whose info folder cannot be written takes nothing; the file
+    // stays where it was (a file in the folder's place, since permission
+    // bits do not stop root).
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_s;
+    QVERIFY(QDir().mkpath(trash + u"/files"_s));
+    QVERIFY(QDir(trash).rename(u"info"_s, u"info.kept"_s) || !QFileInfo::exists(trash + u"/info"_s));
+    writeFile(trash + u"/info"_s, "not a folder");
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"a.cia"_s), "keep me");
+
+    const FileOperationResult result = Platform::moveFilesToTrash({dir.filePath(u"a.cia"_s)});
+
+    QVERIFY(QFile::remove(trash + u"/info"_s));
+    QDir(trash).rename(u"info.kept"_s, u"info"_s);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.items.at(0).sourceRemoved);
+    QVERIFY(!result.items.at(0).error.isEmpty());
+    QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), QByteArray("keep me"));
 }
 
 int main(int argc, char **argv)

@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScratchMount.h"
 #include "platform/IniStore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -262,36 +265,114 @@ private slots:
         QCOMPARE(store.sections(), QStringList{u"Two"_s});
     }
 
-    void sizeLimit_data()
+    // How other editors save the file: UTF-16 with its byte-order mark,
+    // CR-only line ends, and a large file read whole.
+    void encodingsAndLineEnds_data()
     {
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<bool>("read");
-        QTest::newRow("at the limit") << IniStore::MaxFileSize << true;
-        QTest::newRow("over the limit") << IniStore::MaxFileSize + 1 << false;
+        QTest::addColumn<QByteArray>("file");
+        const QString text = u"[Config]\r\nMaohaoReplaceText=：\r\n[DATAStore_RzComboBoxPath]\r\n0=D:\\游戏\r\n"_s;
+        const auto utf16 = [&](QStringConverter::Encoding encoding) {
+            QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16 LE with BOM") << utf16(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16 BE with BOM") << utf16(QStringConverter::Utf16BE);
+        QTest::newRow("CR only") << Bom + QString(text).replace(u"\r\n"_s, u"\r"_s).toUtf8();
+        QTest::newRow("over 4 MiB") << Bom + text.toUtf8() + QByteArray(5 * 1024 * 1024, ';') + "\n[Last]\nK=v\n";
     }
 
-    void sizeLimit()
+    void encodingsAndLineEnds()
     {
-        QFETCH(qint64, size);
-        QFETCH(bool, read);
-        QByteArray bytes = "[Config]\nA=1\n";
-        bytes.append(QByteArray(size - bytes.size(), ';'));
-        QVERIFY(writeFile(path(u"big.ini"_s), bytes));
+        QFETCH(QByteArray, file);
+        QVERIFY(writeFile(path(u"editor.ini"_s), file));
         IniStore store;
-        store.setFilePath(path(u"big.ini"_s));
-        QCOMPARE(store.valueExists(u"Config"_s, u"A"_s), read);
+        store.setFilePath(path(u"editor.ini"_s));
+        QVERIFY(!store.readFailed());
+        QCOMPARE(store.readString(u"Config"_s, u"MaohaoReplaceText"_s), u"："_s);
+        QCOMPARE(store.readString(u"DATAStore_RzComboBoxPath"_s, u"0"_s), u"D:\\游戏"_s);
+
+        // A key that nothing wrote keeps its value through the save.
+        store.writeString(u"Config"_s, u"FunctionMode"_s, u"1"_s);
+        QVERIFY(store.save());
+        IniStore again;
+        again.setFilePath(path(u"editor.ini"_s));
+        QCOMPARE(again.readString(u"DATAStore_RzComboBoxPath"_s, u"0"_s), u"D:\\游戏"_s);
+        QCOMPARE(again.readString(u"Config"_s, u"FunctionMode"_s), u"1"_s);
+        if (file.size() > 4 * 1024 * 1024)
+            QCOMPARE(again.readString(u"Last"_s, u"K"_s), u"v"_s);
     }
 
-    void folderInsteadOfFile()
+    // A file that is there but cannot be read is never replaced by defaults:
+    // the save refuses, says why, and leaves it as it was.
+    void unreadableFileIsKept_data()
     {
-        QVERIFY(QDir(m_dir.path()).mkpath(u"folder.ini"_s));
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder at the path") << u"folder"_s;
+        QTest::newRow("over the size limit") << u"huge"_s;
+        QTest::newRow("write-only file") << u"write-only"_s;
+    }
+
+    void unreadableFileIsKept()
+    {
+        QFETCH(QString, kind);
+        if (kind == u"write-only"_s && ::geteuid() == 0)
+            QSKIP("running as root: permission bits do not stop reading");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.ini"_s);
+        const QByteArray content = Bom + "[Config]\nFBIVersion=2\n";
+        if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkpath(file + u"/inside"_s));
+        } else {
+            QVERIFY(writeFile(file, content));
+            if (kind == u"huge"_s)
+                QVERIFY(QFile::resize(file, IniStore::MaxFileSize + 1));
+            else
+                QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+        }
+
         IniStore store;
-        store.setFilePath(path(u"folder.ini"_s));
+        store.setFilePath(file);
+        QVERIFY(store.readFailed());
         QVERIFY(store.sections().isEmpty());
-        store.writeString(u"Config"_s, u"A"_s, u"1"_s);
+        store.writeString(u"Config"_s, u"FBIVersion"_s, u"0"_s);
         QString error;
         QVERIFY(!store.save(&error));
-        QVERIFY2(error.contains(path(u"folder.ini"_s)), qPrintable(error));
+        QVERIFY2(error.startsWith(file + u": "_s), qPrintable(error));
+
+        if (kind == u"folder"_s) {
+            QVERIFY(QFileInfo(file + u"/inside"_s).isDir());
+        } else {
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(readFile(file).first(content.size()), content);
+            QCOMPARE(QFileInfo(file).size(), kind == u"huge"_s ? IniStore::MaxFileSize + 1 : content.size());
+        }
+        QCOMPARE(folderEntries(dir.path()), kind == u"folder"_s ? QStringList() : QStringList{u"settings.ini"_s});
+
+        // Readable again: the next run reads and saves it as usual.
+        if (kind != u"folder"_s) {
+            QVERIFY(writeFile(file, content));
+            store.setFilePath(file);
+            QVERIFY(!store.readFailed());
+            QVERIFY(store.save());
+        }
+    }
+
+    void fullDiskIsNamed()
+    {
+        ScratchMount disk(256);
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)");
+        const QString file = disk.filePath(u"settings.ini"_s);
+        const QByteArray old = Bom + "[Config]\nA=old\n";
+        QVERIFY(writeFile(file, old));
+        QVERIFY(disk.fill());
+        IniStore store;
+        store.setFilePath(file);
+        store.writeString(u"Config"_s, u"A"_s, QString(100000, u'n'));
+        QString error;
+        QVERIFY(!store.save(&error));
+        QCOMPARE(error, file + u": "_s + qt_error_string(ENOSPC));
+        QCOMPARE(readFile(file), old);
     }
 
     void saveIntoVanishedFolder()
