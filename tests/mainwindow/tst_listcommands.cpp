@@ -236,7 +236,6 @@ private slots:
 
         // A trash that cannot take the file: the file and its row stay.
         const QString trash = m_trashHome.filePath(u"Trash"_s);
-        QVERIFY(QDir().mkpath(trash + u"/files"_s));
         QDir(trash).removeRecursively();
         QVERIFY(QDir().mkpath(trash + u"/files"_s));
         {
