@@ -280,6 +280,38 @@ bool spellsName(const QByteArray &name)
     return spellsExactly(QFile::decodeName(name), name.constData()) && !name.contains('\0');
 }
 
+QStringList withoutMisspelledNames(const QStringList &picked, qsizetype *skippedNames)
+{
+    QStringList kept;
+    kept.reserve(picked.size());
+    for (const QString &path : picked) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0 || !path.sliced(slash + 1).contains(QChar::ReplacementCharacter)) {
+            kept.append(path);
+            continue;
+        }
+        // The name as picked may stand for a file whose bytes read the same.
+        const QString name = path.sliced(slash + 1);
+        const QByteArray spelled = QFile::encodeName(name);
+        bool misspelled = false;
+        if (const std::unique_ptr<DIR, DirCloser> dir(
+                ::opendir(QFile::encodeName(path.first(slash + 1)).constData()));
+            dir) {
+            while (const dirent *entry = ::readdir(dir.get())) {
+                if (spelled != QByteArrayView(entry->d_name) && QFile::decodeName(entry->d_name) == name) {
+                    misspelled = true;
+                    break;
+                }
+            }
+        }
+        if (!misspelled)
+            kept.append(path);
+        else if (skippedNames != nullptr)
+            ++*skippedNames;
+    }
+    return kept;
+}
+
 bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,
                        const GatherProgress &progress, qsizetype *skippedNames)
 {

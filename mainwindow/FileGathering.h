@@ -45,6 +45,12 @@ struct GatherProgress {
 // file or none. Such names are left out of every gathering.
 bool spellsName(const QByteArray &name);
 
+// Picked paths (the open dialog hands names over decoded already) less
+// those whose file name, with replacement characters in it, stands for a
+// file of its folder whose bytes differ: the pick cannot say which file
+// was meant. Each one left out is counted into *skippedNames when given.
+QStringList withoutMisspelledNames(const QStringList &picked, qsizetype *skippedNames = nullptr);
+
 // Appends to `list` the paths under `folder` whose last ext.size() characters
 // equal `ext` ignoring the case of A..Z: the folder's own matches in listing
 // order, then (when `deep`) its sub-folders breadth first. Links are

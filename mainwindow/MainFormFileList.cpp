@@ -278,9 +278,11 @@ void TMainForm::MMenuFileAddFilesClick()
         this, u"打开一个或多个CIA文件"_s, QString(), u"CIA文件 (*.cia);;所有文件 (*)"_s);
     if (picked.isEmpty())
         return;
-    QStringList list = picked;
-    if (RemoveDuplicateFiles(list))
+    qsizetype skippedNames = 0;
+    QStringList list = FileGathering::withoutMisspelledNames(picked, &skippedNames);
+    if (!list.isEmpty() && RemoveDuplicateFiles(list))
         AddCIAFilesToList(list);
+    reportSkippedNames(skippedNames);
 }
 
 void TMainForm::MMenuFileAddAFolderClick()

@@ -433,9 +433,10 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
     return failed(source, reason(EEXIST));
 }
 
-// GLib's own messages repeat the path; the caller names the file already,
-// so only the reason is kept where the error code tells it.
-QString trashFailureReason(const GError *error)
+// GLib's own messages repeat the path ("Unable to ... for /x/a.cia: Not a
+// directory"); the caller names the file already, so only the reason is
+// kept: the system's text for the error code, else the message's tail.
+QString trashFailureReason(const GError *error, const QString &path)
 {
     if (error == nullptr)
         return reason(EIO);
@@ -449,11 +450,20 @@ QString trashFailureReason(const GError *error)
             return reason(ENOSPC);
         case G_IO_ERROR_READ_ONLY:
             return reason(EROFS);
+        case G_IO_ERROR_NOT_DIRECTORY:
+            return reason(ENOTDIR);
+        case G_IO_ERROR_IS_DIRECTORY:
+            return reason(EISDIR);
         default:
             break;
         }
     }
-    return QString::fromUtf8(error->message);
+    const QString message = QString::fromUtf8(error->message);
+    const qsizetype named = message.indexOf(path);
+    const qsizetype tail = message.lastIndexOf(u": "_s);
+    if (named >= 0 && tail > named)
+        return message.sliced(tail + 2);
+    return message;
 }
 
 FileOperationResult transferToFolder(const QStringList &sources, const QString &targetFolder,
@@ -519,7 +529,7 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
         if (g_file_trash(file, nullptr, &error))
             result.items.append(succeeded(path, QString(), true));
         else
-            result.items.append(failed(path, trashFailureReason(error)));
+            result.items.append(failed(path, trashFailureReason(error, path)));
         g_clear_error(&error);
         g_object_unref(file);
     }

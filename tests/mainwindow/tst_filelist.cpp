@@ -207,6 +207,14 @@ private slots:
         QApplication::sendEvent(&dropped, &drop);
         QCOMPARE(dropped.NextGridFileList->rowCount(), 0);
         QCOMPARE(m_messages.size(), 1);
+
+        // Picked in the open dialog, which shows both under one spelling:
+        // which file was meant cannot be told, so neither is taken.
+        m_messages.clear();
+        m_folderAnswer = lookalike;
+        dropped.MMenuFileAddFilesClick();
+        QCOMPARE(dropped.NextGridFileList->rowCount(), 0);
+        QCOMPARE(m_messages.size(), 1);
         QVERIFY(QFile::exists(lookalike));
     }
 

@@ -236,7 +236,6 @@ private slots:
 
         // A trash that cannot take the file: the file and its row stay.
         const QString trash = m_trashHome.filePath(u"Trash"_s);
-        QVERIFY(QDir().mkpath(trash + u"/files"_s));
         QDir(trash).removeRecursively();
         QVERIFY(QDir().mkpath(trash + u"/files"_s));
         {
@@ -249,7 +248,7 @@ private slots:
         QVERIFY(QDir(trash).removeRecursively());
         QVERIFY(QFile::exists(file));
         QCOMPARE(grid()->rowCount(), 5);
-        QVERIFY2(m_lastText.startsWith(u"以下文件未能放入回收站：\n"_s + file + u"："_s), qPrintable(m_lastText));
+        QCOMPARE(m_lastText, u"以下文件未能放入回收站：\n"_s + file + u"："_s + qt_error_string(ENOTDIR));
         if (!disk.isMounted())
             QSKIP("cannot mount a small tmpfs here for the full disk (needs root or CAP_SYS_ADMIN)");
     }
