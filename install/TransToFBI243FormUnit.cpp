@@ -19,6 +19,7 @@ namespace {
 
 const QString TransferCaption = u"CIA文件无线传输中..."_s;
 const QString TooLongText = u"链接数据量超过了FBI软件规定范围！"_s;
+const QString FileProblemText = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
 
 } // namespace
 
@@ -56,6 +57,7 @@ void TTransToFBI243Form::FormCreate()
     connect(IdHTTPServer, &HttpFileServer::fileRequested, this, &TTransToFBI243Form::IdHTTPServerFileRequested);
     connect(IdHTTPServer, &HttpFileServer::fileMissing, this, &TTransToFBI243Form::IdHTTPServerFileMissing);
     connect(IdHTTPServer, &HttpFileServer::fileSending, this, &TTransToFBI243Form::IdHTTPServerFileSending);
+    connect(IdHTTPServer, &HttpFileServer::fileCut, this, &TTransToFBI243Form::IdHTTPServerFileCut);
     if (!MainForm)
         return;
     m_httpPort = quint16(FBISettings::httpPortFromText(MainForm->EditHttpPort->text()));
@@ -230,7 +232,7 @@ void TTransToFBI243Form::followServerQueue()
 
 void TTransToFBI243Form::IdHTTPServerUnknownName()
 {
-    AddLog(u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s);
+    AddLog(FileProblemText);
 }
 
 void TTransToFBI243Form::IdHTTPServerFileRequested(const QString &filePathName)
@@ -249,6 +251,12 @@ void TTransToFBI243Form::IdHTTPServerFileMissing()
 void TTransToFBI243Form::IdHTTPServerFileSending(const QString &filePathName)
 {
     AddLog(u"正在发送文件 "_s + filePathName);
+}
+
+// The file became shorter while it was sent: FBI got a cut reply.
+void TTransToFBI243Form::IdHTTPServerFileCut()
+{
+    AddLog(FileProblemText);
 }
 
 void TTransToFBI243Form::RzButtonTransRetryClick()

@@ -54,6 +54,7 @@ private slots:
     void IdHTTPServerFileRequested(const QString &filePathName);
     void IdHTTPServerFileMissing();
     void IdHTTPServerFileSending(const QString &filePathName);
+    void IdHTTPServerFileCut();
 
 private:
     void FormCreate();
