@@ -19,6 +19,8 @@ namespace {
 
 const QString TransferCaption = u"CIA文件无线传输中..."_s;
 const QString TooLongText = u"链接数据量超过了FBI软件规定范围！"_s;
+// The status line may shrink its font down to this to stay whole on its line.
+constexpr qreal SmallestStatusPointSize = 6;
 const QString FileProblemText = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
 
 } // namespace
@@ -36,6 +38,8 @@ TTransToFBI243Form::TTransToFBI243Form(QWidget *mainWindow)
     });
     NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
     NextGridFileListTransToFBI->setBackgroundColor(QColor(0xFF, 0xFF, 0xE1));
+    NextGridFileListTransToFBI->setRowHeight(18); // as the socket push window's
+    LabelMessage->installEventFilter(this);
     NextGridFileListTransToFBI->horizontalHeader()->hide();
 
     m_link.setEventPump([] { QCoreApplication::processEvents(); });
@@ -89,6 +93,13 @@ bool TTransToFBI243Form::event(QEvent *event)
     return QDialog::event(event);
 }
 
+bool TTransToFBI243Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LabelMessage && event->type() == QEvent::Resize)
+        fitStatusLine();
+    return QDialog::eventFilter(watched, event);
+}
+
 void TTransToFBI243Form::done(int result)
 {
     FormClose();
@@ -139,6 +150,7 @@ void TTransToFBI243Form::FormActivate()
         LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Socket Port: "_s
                               + QString::number(socketPort) + u"]  [Server IP: "_s + computerIP
                               + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
+        fitStatusLine();
         SendURLList(Platform::toSystemCodePage(remoteIP), quint16(socketPort), FileNameList);
         return;
     }
@@ -147,6 +159,7 @@ void TTransToFBI243Form::FormActivate()
     PanelQRCode->show();
     LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Server IP: "_s
                           + computerIP + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
+    fitStatusLine();
     const QByteArray text = urlListText(FileNameList);
     if (!Install::urlListTextFits(text)) {
         Platform::showMessage(TooLongText);
@@ -220,6 +233,22 @@ void TTransToFBI243Form::showTransferView()
     PanelQRCode->hide();
     PanelTrans->show();
     setWindowTitle(TransferCaption);
+}
+
+// The window has a fixed size and the status line one line: where the font
+// in use is wider than the designed one, the line gets a smaller size
+// rather than lose its end.
+void TTransToFBI243Form::fitStatusLine()
+{
+    const int width = LabelMessage->contentsRect().width();
+    if (width <= 0)
+        return;
+    QFont lineFont = font();
+    const QString text = LabelMessage->text();
+    while (lineFont.pointSizeF() - 0.5 >= SmallestStatusPointSize
+           && QFontMetrics(lineFont).horizontalAdvance(text) > width)
+        lineFont.setPointSizeF(lineFont.pointSizeF() - 0.5);
+    LabelMessage->setFont(lineFont);
 }
 
 void TTransToFBI243Form::followServerQueue()

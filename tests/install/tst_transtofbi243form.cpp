@@ -1,6 +1,9 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -354,6 +357,41 @@ private slots:
         QFETCH(QString, chinese);
         QFETCH(QString, text);
         QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
+    }
+
+    // At the design size the queue rows are as tall as the socket push
+    // window's, and the status line shows whole with the longest values.
+    void layoutAtDesignSize()
+    {
+        const auto restore = qScopeGuard([this] {
+            m_main->RzComboBoxRemoteIP->setEditText(Loopback);
+            m_main->RzComboBoxComputerIP->setEditText(Loopback);
+            m_main->EditHttpPort->setText(u"0"_s);
+        });
+        // Shown as read; the push fails at once and the server keeps its port.
+        m_main->RzComboBoxRemoteIP->setEditText(u"127.100.100.100"_s);
+        m_main->RzComboBoxComputerIP->setEditText(u"127.100.100.101"_s);
+        m_main->EditHttpPort->setText(u"65535"_s);
+        m_main->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_form->FilePathNameList = m_files + QStringList{m_files.at(0)};
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return m_form->RzButtonTransRetry->isEnabled(); }, 20000));
+
+        Platform::Grid *grid = m_form->NextGridFileListTransToFBI;
+        QCOMPARE(grid->rowCount(), 4);
+        QCOMPARE(grid->rowHeight(), 18);
+        QVERIFY(grid->fontMetrics().height() <= grid->rowHeight());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 1))));
+
+        QLabel *label = m_form->LabelMessage;
+        QVERIFY(label->text().endsWith(u"[Server IP: 127.100.100.101]  [HTTP Port: 65535]"_s));
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(needed <= label->contentsRect().width(),
+                 qPrintable(u"%1 > %2"_s.arg(needed).arg(label->contentsRect().width())));
+        QVERIFY(label->geometry().right() < label->parentWidget()->width());
+        QVERIFY(label->parentWidget()->geometry().right() < m_form->GroupBoxTransMessage->width());
     }
 
     void serverCannotListen()
