@@ -312,6 +312,70 @@ private slots:
         QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
     }
 
+    // A queued file that becomes shorter while FBI downloads it ends that
+    // reply at once; the window logs the problem line.
+    void fileShrinksWhileSent()
+    {
+        const QString path = m_files.at(0);
+        const qint64 size = 256LL * 1024 * 1024;
+        const auto restore = qScopeGuard([path] {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(1000, '0'));
+        });
+        if (!QFile::resize(path, size))
+            QSKIP("no room for a sparse file here");
+        m_form->FilePathNameList = {path};
+        m_form->ModeIndex = 1;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->qrCodeBitmap().isNull(); }, 20000));
+
+        // The client reads the start, then waits while the file is cut.
+        const quint16 port = m_form->httpServerPort();
+        std::atomic<bool> started = false;
+        std::atomic<bool> truncated = false;
+        std::atomic<qint64> received = 0;
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            timeval timeout{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const QByteArray request = "GET /%E4%B8%AD%20b.cia HTTP/1.1\r\nHost: x\r\n\r\n";
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+                char buffer[65536];
+                ssize_t got = 0;
+                while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                    received += got;
+                    if (received >= 1024 * 1024 && !started) {
+                        started = true;
+                        while (!truncated)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                }
+            }
+            ::close(fd);
+            started = true;
+            done = true;
+        });
+        const bool reachedStart = QTest::qWaitFor([&] { return started.load(); }, 30000);
+        QFile::resize(path, 64 * 1024);
+        truncated = true;
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        client.join();
+        QVERIFY(reachedStart);
+        QVERIFY(ended);
+        QVERIFY(received < size);
+        QVERIFY(QTest::qWaitFor([&] { return m_form->MemoMessage->toPlainText().contains(UnknownName); }));
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage),
+                 (QStringList{u"正在发送文件 "_s + path, UnknownName}));
+    }
+
     // A request waiting for the window thread must not hold up the close.
     void closeDuringRequest()
     {
