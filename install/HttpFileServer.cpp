@@ -1,9 +1,15 @@
 #include "install/HttpFileServer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,9 +29,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr unsigned int kListenBacklog = 15;
-// A connection that moves no byte for this long is dropped, so idle
-// connections cannot hold every slot for ever.
-constexpr unsigned int kIdleTimeoutSeconds = 300;
+// How often a file being sent is checked for having become shorter.
+constexpr std::chrono::milliseconds kShrinkCheckInterval(100);
 // A POST body is read and thrown away; a longer one closes the connection.
 constexpr size_t kMaxDiscardedBody = 1024 * 1024;
 
@@ -83,6 +88,169 @@ struct RequestState
 
 } // namespace
 
+// Watches every open connection from a thread of its own, for two things the
+// HTTP layer does not handle: its time-out counts idle time only, so a client
+// that sends a header byte a second is never dropped; and when the file it
+// sends from ends early, sendfile gives 0 bytes and the layer retries at full
+// speed for ever. The guard cuts such a connection by shutting its socket
+// down, which the connection's own thread then sees and ends on.
+class HttpConnectionGuard final
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using CutHandler = std::function<void(const QString &filePathName)>;
+
+    explicit HttpConnectionGuard(CutHandler onFileCut)
+        : m_onFileCut(std::move(onFileCut))
+        , m_thread([this] { run(); })
+    {
+    }
+
+    ~HttpConnectionGuard()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        for (auto &entry : m_entries)
+            closeFile(entry.second);
+    }
+
+    // The layer reports a connection closed before it closes the socket,
+    // and the socket is shut down only under the lock: never a stranger's.
+    void opened(const MHD_Connection *connection, int socket)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            Entry &entry = m_entries[connection];
+            entry.socket = socket;
+            entry.requestDeadline = Clock::now() + std::chrono::seconds(HttpFileServer::RequestSeconds);
+        }
+        m_wake.notify_all();
+    }
+
+    void closed(const MHD_Connection *connection)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_entries.find(connection);
+        if (found == m_entries.end())
+            return;
+        closeFile(found->second);
+        m_entries.erase(found);
+    }
+
+    void requestReceived(const MHD_Connection *connection)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_entries.find(connection);
+        if (found != m_entries.end())
+            found->second.requestReceived = true;
+    }
+
+    // The reply sends size bytes of the file open as fd; the guard keeps a
+    // descriptor of its own, as the reply's closes when the reply ends.
+    void sending(const MHD_Connection *connection, int fd, quint64 size, const QString &path)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const auto found = m_entries.find(connection);
+            if (found == m_entries.end())
+                return;
+            Entry &entry = found->second;
+            closeFile(entry);
+            entry.file = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            entry.size = size;
+            entry.path = path;
+        }
+        m_wake.notify_all();
+    }
+
+    void replyEnded(const MHD_Connection *connection)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_entries.find(connection);
+        if (found != m_entries.end())
+            closeFile(found->second);
+    }
+
+    int count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_entries.size());
+    }
+
+private:
+    struct Entry
+    {
+        int socket = -1;
+        Clock::time_point requestDeadline;
+        bool requestReceived = false;
+        bool cut = false;
+        int file = -1; // the guard's own descriptor of the file being sent
+        quint64 size = 0;
+        QString path;
+    };
+
+    static void closeFile(Entry &entry)
+    {
+        if (entry.file >= 0)
+            ::close(entry.file);
+        entry.file = -1;
+    }
+
+    static void cut(Entry &entry)
+    {
+        ::shutdown(entry.socket, SHUT_RDWR);
+        entry.cut = true;
+        closeFile(entry);
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point wake = now + std::chrono::hours(1);
+            QStringList cutFiles;
+            for (auto &[connection, entry] : m_entries) {
+                if (entry.cut)
+                    continue;
+                if (!entry.requestReceived) {
+                    if (now >= entry.requestDeadline)
+                        cut(entry);
+                    else
+                        wake = std::min(wake, entry.requestDeadline);
+                } else if (entry.file >= 0) {
+                    struct stat status {};
+                    if (::fstat(entry.file, &status) == 0 && quint64(status.st_size) < entry.size) {
+                        cutFiles.append(entry.path);
+                        cut(entry);
+                    } else {
+                        wake = std::min(wake, now + kShrinkCheckInterval);
+                    }
+                }
+            }
+            if (!cutFiles.isEmpty()) {
+                lock.unlock();
+                for (const QString &path : std::as_const(cutFiles))
+                    m_onFileCut(path);
+                lock.lock();
+                continue;
+            }
+            m_wake.wait_until(lock, wake);
+        }
+    }
+
+    const CutHandler m_onFileCut;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::unordered_map<const MHD_Connection *, Entry> m_entries; // guarded by m_mutex
+    bool m_stopping = false;                                      // guarded by m_mutex
+    std::thread m_thread;
+};
+
 // The C callbacks of the HTTP layer.
 struct HttpFileServerGlue
 {
@@ -107,14 +275,30 @@ struct HttpFileServerGlue
             *uploadSize = 0;
             return state->discardedBody <= kMaxDiscardedBody ? MHD_YES : MHD_NO;
         }
-        return MHD_Result(static_cast<HttpFileServer *>(cls)->answer(connection, url, method));
+        auto *server = static_cast<HttpFileServer *>(cls);
+        server->m_guard->requestReceived(connection);
+        return MHD_Result(server->answer(connection, url, method));
     }
 
-    static void onCompleted(void *, MHD_Connection *, void **requestContext,
+    static void onCompleted(void *cls, MHD_Connection *connection, void **requestContext,
                             MHD_RequestTerminationCode)
     {
+        static_cast<HttpFileServer *>(cls)->m_guard->replyEnded(connection);
         delete static_cast<RequestState *>(*requestContext);
         *requestContext = nullptr;
+    }
+
+    static void onConnection(void *cls, MHD_Connection *connection, void **,
+                             MHD_ConnectionNotificationCode code)
+    {
+        auto *guard = static_cast<HttpConnectionGuard *>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo *info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            guard->opened(connection, info ? info->connect_fd : -1);
+        } else {
+            guard->closed(connection);
+        }
     }
 };
 
@@ -145,6 +329,7 @@ QString HttpFileServer::start(const QString &address, quint16 port)
         ++m_generation;
     }
 
+    m_guard = std::make_unique<HttpConnectionGuard>([this](const QString &path) { postFileCut(path); });
     const unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION
         | MHD_USE_AUTO | MHD_USE_ITC;
     errno = 0;
@@ -152,13 +337,16 @@ QString HttpFileServer::start(const QString &address, quint16 port)
         flags, port, nullptr, nullptr, &HttpFileServerGlue::onRequest, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr *>(&bindAddress),
         MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,
-        MHD_OPTION_CONNECTION_LIMIT, HttpFileServer::MaxConnections,
-        MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, MaxConnectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, IdleSeconds,
         MHD_OPTION_UNESCAPE_CALLBACK, &HttpFileServerGlue::keepEscapes, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &HttpFileServerGlue::onCompleted, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &HttpFileServerGlue::onCompleted, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &HttpFileServerGlue::onConnection, m_guard.get(),
         MHD_OPTION_END);
     const int startError = errno;
     if (!m_daemon) {
+        m_guard.reset();
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
         const QString reason = startError != 0 ? errnoText(startError) : u"unknown error"_s;
@@ -186,6 +374,7 @@ void HttpFileServer::stop()
         m_daemon = nullptr;
         m_port = 0;
     }
+    m_guard.reset();
 }
 
 bool HttpFileServer::isActive() const
@@ -196,6 +385,11 @@ bool HttpFileServer::isActive() const
 quint16 HttpFileServer::port() const
 {
     return m_port;
+}
+
+int HttpFileServer::connectionCount() const
+{
+    return m_guard ? m_guard->count() : 0;
 }
 
 void HttpFileServer::setQueue(const QStringList &filePathNames)
@@ -300,6 +494,28 @@ bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
     return *done && !m_stopping;
 }
 
+void HttpFileServer::postFileCut(const QString &filePathName)
+{
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopping)
+            return;
+        generation = m_generation;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, filePathName, generation] {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_stopping || m_generation != generation)
+                    return;
+            }
+            emit fileCut(filePathName);
+        },
+        Qt::QueuedConnection);
+}
+
 int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, const char *method)
 {
     const QByteArrayView verb(method);
@@ -351,5 +567,7 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
         ::close(fd);
         return MHD_NO;
     }
+    if (verb != "HEAD")
+        m_guard->sending(connection, fd, quint64(opened.st_size), path);
     return queueReply(connection, MHD_HTTP_OK, response, true);
 }

@@ -8,10 +8,12 @@
 #include <QWaitCondition>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct MHD_Daemon;
 struct MHD_Connection;
+class HttpConnectionGuard;
 
 // The URL push window's file server. It offers each queued file once: the
 // first GET, HEAD or POST of "/" + the file's name (percent-decoded, letter
@@ -26,6 +28,11 @@ struct MHD_Connection;
 // such waiting requests, so it never waits for the window thread itself.
 // Connect the signals with the default (automatic) or a queued connection;
 // a slot may stop or delete the server, also from a nested event loop.
+//
+// No other host on the network can lock the console out: one client
+// address holds only a few connections, a connection must bring its whole
+// request within a few seconds, and one that moves no byte for as long as
+// FBI itself waits is dropped.
 class HttpFileServer final : public QObject
 {
     Q_OBJECT
@@ -34,6 +41,11 @@ public:
     // Connections served at once; FBI fetches one file at a time, and a
     // flood of connections must not pile up threads.
     static constexpr unsigned int MaxConnections = 64;
+    static constexpr unsigned int MaxConnectionsPerAddress = 4;
+    // From the connect to the end of the request (header and body).
+    static constexpr int RequestSeconds = 5;
+    // No byte moved either way for this long: FBI has given up by then.
+    static constexpr unsigned int IdleSeconds = 15;
 
     explicit HttpFileServer(QObject *parent = nullptr);
     ~HttpFileServer() override;
@@ -47,6 +59,8 @@ public:
     void stop();
     bool isActive() const;
     quint16 port() const;
+    // Connections open now, each with its thread.
+    int connectionCount() const;
 
     // The queue, in order: full path names and the name part of each.
     // Requests take entries out of it at any time, so hand the queue over
@@ -69,6 +83,9 @@ signals:
     void fileRequested(const QString &filePathName);
     void fileMissing(const QString &filePathName);
     void fileSending(const QString &filePathName);
+    // A file being sent became shorter than its announced length, so the
+    // reply could not be completed: its connection was closed.
+    void fileCut(const QString &filePathName);
 
 private:
     friend struct HttpFileServerGlue;
@@ -79,6 +96,8 @@ private:
     // Connection thread: runs notify on the object's thread and waits for
     // it; false when the server stopped meanwhile.
     bool runOnOwnerThread(std::function<void()> notify);
+    // Any thread: emits fileCut on the object's thread, without waiting.
+    void postFileCut(const QString &filePathName);
     int answer(MHD_Connection *connection, const char *rawTarget, const char *method);
 
     mutable QMutex m_mutex;
@@ -88,6 +107,7 @@ private:
     bool m_stopping = true;      // guarded by m_mutex
     quint64 m_generation = 0;    // guarded by m_mutex; stale notifications are dropped
 
+    std::unique_ptr<HttpConnectionGuard> m_guard;
     MHD_Daemon *m_daemon = nullptr;
     quint16 m_port = 0;
 };

@@ -19,6 +19,9 @@ namespace {
 
 const QString TransferCaption = u"CIA文件无线传输中..."_s;
 const QString TooLongText = u"链接数据量超过了FBI软件规定范围！"_s;
+// The status line may shrink its font down to this to stay whole on its line.
+constexpr qreal SmallestStatusPointSize = 6;
+const QString FileProblemText = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
 
 } // namespace
 
@@ -35,6 +38,8 @@ TTransToFBI243Form::TTransToFBI243Form(QWidget *mainWindow)
     });
     NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
     NextGridFileListTransToFBI->setBackgroundColor(QColor(0xFF, 0xFF, 0xE1));
+    NextGridFileListTransToFBI->setRowHeight(18); // as the socket push window's
+    LabelMessage->installEventFilter(this);
     NextGridFileListTransToFBI->horizontalHeader()->hide();
 
     m_link.setEventPump([] { QCoreApplication::processEvents(); });
@@ -56,6 +61,7 @@ void TTransToFBI243Form::FormCreate()
     connect(IdHTTPServer, &HttpFileServer::fileRequested, this, &TTransToFBI243Form::IdHTTPServerFileRequested);
     connect(IdHTTPServer, &HttpFileServer::fileMissing, this, &TTransToFBI243Form::IdHTTPServerFileMissing);
     connect(IdHTTPServer, &HttpFileServer::fileSending, this, &TTransToFBI243Form::IdHTTPServerFileSending);
+    connect(IdHTTPServer, &HttpFileServer::fileCut, this, &TTransToFBI243Form::IdHTTPServerFileCut);
     if (!MainForm)
         return;
     m_httpPort = quint16(FBISettings::httpPortFromText(MainForm->EditHttpPort->text()));
@@ -85,6 +91,13 @@ bool TTransToFBI243Form::event(QEvent *event)
         QMetaObject::invokeMethod(this, &TTransToFBI243Form::FormActivate, Qt::QueuedConnection);
     }
     return QDialog::event(event);
+}
+
+bool TTransToFBI243Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LabelMessage && event->type() == QEvent::Resize)
+        fitStatusLine();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TTransToFBI243Form::done(int result)
@@ -137,6 +150,7 @@ void TTransToFBI243Form::FormActivate()
         LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Socket Port: "_s
                               + QString::number(socketPort) + u"]  [Server IP: "_s + computerIP
                               + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
+        fitStatusLine();
         SendURLList(Platform::toSystemCodePage(remoteIP), quint16(socketPort), FileNameList);
         return;
     }
@@ -145,6 +159,7 @@ void TTransToFBI243Form::FormActivate()
     PanelQRCode->show();
     LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Server IP: "_s
                           + computerIP + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
+    fitStatusLine();
     const QByteArray text = urlListText(FileNameList);
     if (!Install::urlListTextFits(text)) {
         Platform::showMessage(TooLongText);
@@ -220,6 +235,22 @@ void TTransToFBI243Form::showTransferView()
     setWindowTitle(TransferCaption);
 }
 
+// The window has a fixed size and the status line one line: where the font
+// in use is wider than the designed one, the line gets a smaller size
+// rather than lose its end.
+void TTransToFBI243Form::fitStatusLine()
+{
+    const int width = LabelMessage->contentsRect().width();
+    if (width <= 0)
+        return;
+    QFont lineFont = font();
+    const QString text = LabelMessage->text();
+    while (lineFont.pointSizeF() - 0.5 >= SmallestStatusPointSize
+           && QFontMetrics(lineFont).horizontalAdvance(text) > width)
+        lineFont.setPointSizeF(lineFont.pointSizeF() - 0.5);
+    LabelMessage->setFont(lineFont);
+}
+
 void TTransToFBI243Form::followServerQueue()
 {
     FilePathNameList = IdHTTPServer->queuedFilePathNames();
@@ -230,7 +261,7 @@ void TTransToFBI243Form::followServerQueue()
 
 void TTransToFBI243Form::IdHTTPServerUnknownName()
 {
-    AddLog(u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s);
+    AddLog(FileProblemText);
 }
 
 void TTransToFBI243Form::IdHTTPServerFileRequested(const QString &filePathName)
@@ -249,6 +280,12 @@ void TTransToFBI243Form::IdHTTPServerFileMissing()
 void TTransToFBI243Form::IdHTTPServerFileSending(const QString &filePathName)
 {
     AddLog(u"正在发送文件 "_s + filePathName);
+}
+
+// The file became shorter while it was sent: FBI got a cut reply.
+void TTransToFBI243Form::IdHTTPServerFileCut()
+{
+    AddLog(FileProblemText);
 }
 
 void TTransToFBI243Form::RzButtonTransRetryClick()

@@ -46,6 +46,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
 private slots:
@@ -54,6 +55,7 @@ private slots:
     void IdHTTPServerFileRequested(const QString &filePathName);
     void IdHTTPServerFileMissing();
     void IdHTTPServerFileSending(const QString &filePathName);
+    void IdHTTPServerFileCut();
 
 private:
     void FormCreate();
@@ -65,6 +67,7 @@ private:
     void showQRCode(const QByteArray &text);
     void showFileDetails(const QString &path);
     void showTransferView();
+    void fitStatusLine();
     void followServerQueue();
     QByteArray urlListText(const QStringList &fileNames) const;
     void AddLog(const QString &text);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when some
-# are missing.
+# are missing. With --bench: what the benchmarks need besides (curl fetches
+# from the file server, nginx is the HTTP bench's baseline).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
     fonts-noto-cjk qt6-translations-l10n
     libzbar-dev libqrencode-dev xvfb xauth
 )
+if [[ "${1:-}" == "--bench" ]]; then
+    packages=(curl nginx-light)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,18 @@
 #include "install/HttpFileServer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +36,7 @@ struct Reply
     int status = 0;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    qint64 bodySize = 0; // where the body is not kept
 };
 
 // Splits what the server sent into status, headers and body.
@@ -53,9 +61,13 @@ Reply parseReply(const QByteArray &data)
 
 // Blocking HTTP exchange for a worker thread; reads until the server closes
 // the connection, or until bodyLimit bytes of body when it is not negative.
-Reply exchange(quint16 port, const QByteArray &request, qint64 bodyLimit = -1)
+// The client's address is 127.0.0.1 unless another is given.
+Reply exchange(quint16 port, const QByteArray &request, qint64 bodyLimit = -1,
+               const QHostAddress &source = QHostAddress::LocalHost)
 {
     QTcpSocket socket;
+    if (!socket.bind(source))
+        return {};
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(30000))
         return {};
@@ -79,6 +91,31 @@ QByteArray requestText(const QByteArray &method, const QByteArray &target,
     if (!body.isEmpty())
         text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return text + "\r\n" + body;
+}
+
+// A GET on a worker thread that reads the first MiB, reports paused and
+// stops reading until resume, so the server blocks on a full socket; then it
+// reads to the end. The reply's body is left empty: bodySize counts it.
+Reply pausedDownload(quint16 port, const QByteArray &target, std::promise<void> &paused,
+                     std::shared_future<void> resume)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.waitForConnected(30000);
+    socket.write(requestText("GET", target));
+    socket.waitForBytesWritten(30000);
+    QByteArray data;
+    while (data.size() < 1024 * 1024 && socket.waitForReadyRead(60000))
+        data += socket.readAll();
+    paused.set_value();
+    resume.wait();
+    const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+    Reply reply = parseReply(headerEnd < 0 ? QByteArray() : data.first(headerEnd + 4));
+    reply.bodySize = headerEnd < 0 ? 0 : data.size() - headerEnd - 4;
+    while (socket.waitForReadyRead(60000))
+        reply.bodySize += socket.readAll().size();
+    reply.bodySize += socket.readAll().size();
+    return reply;
 }
 
 // Waits for a worker while this thread goes on serving as the window thread.
@@ -123,6 +160,40 @@ private:
     std::thread m_thread;
 };
 
+// A blocking connection to the server from the given loopback address.
+int connectFrom(const char *source, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed (or reset) the connection; what it sent
+// before is read away.
+bool peerClosed(int fd)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0)
+            continue;
+        return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+}
+
 QByteArray patternBytes(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -161,7 +232,10 @@ private slots:
     void stopDuringDownload();
     void deletedBySlot_data();
     void deletedBySlot();
-    void connectionsAreBounded();
+    void fileShrinksDuringDownload_data();
+    void fileShrinksDuringDownload();
+    void incompleteRequestsAreDropped();
+    void addressCannotLockOut();
     void startFailures_data();
     void startFailures();
 
@@ -481,12 +555,14 @@ void TestHttpFileServer::concurrentRequestsTakeOnce()
     m_server->setQueue({writeFile(u"a.cia"_s, content)});
     QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
 
+    // Many hosts at once, as one host gets only a few connections.
     constexpr int kClients = 16;
     const quint16 port = m_server->port();
     std::vector<std::future<Reply>> futures;
     for (int i = 0; i < kClients; ++i) {
-        futures.push_back(std::async(std::launch::async, [port] {
-            return exchange(port, requestText("GET", "/a.cia"));
+        const QHostAddress source(quint32(0x7F00000A + i)); // 127.0.0.10 and on
+        futures.push_back(std::async(std::launch::async, [port, source] {
+            return exchange(port, requestText("GET", "/a.cia"), -1, source);
         }));
     }
     int served = 0;
@@ -545,28 +621,14 @@ void TestHttpFileServer::stopDuringDownload()
         QSKIP("no room for a sparse file here");
     m_server->setQueue({path});
 
-    // The client reads the start, then stops reading until the server
-    // is stopped, so the server is blocked on a full socket.
+    // The server is stopped while it waits for the client to read on.
     std::promise<void> started;
     std::promise<void> stopped;
     auto startedFuture = started.get_future();
     auto stoppedFuture = stopped.get_future().share();
     const quint16 port = m_server->port();
     auto future = std::async(std::launch::async, [&started, stoppedFuture, port] {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        socket.waitForConnected(30000);
-        socket.write(requestText("GET", "/big.cia"));
-        socket.waitForBytesWritten(30000);
-        QByteArray data;
-        while (data.size() < 1024 * 1024 && socket.waitForReadyRead(60000))
-            data += socket.readAll();
-        started.set_value();
-        stoppedFuture.wait();
-        qint64 total = data.size();
-        while (socket.waitForReadyRead(60000))
-            total += socket.readAll().size();
-        return total;
+        return pausedDownload(port, "/big.cia", started, stoppedFuture);
     });
     awaitServing(startedFuture);
     {
@@ -574,30 +636,149 @@ void TestHttpFileServer::stopDuringDownload()
         m_server->stop();
     }
     stopped.set_value();
-    QVERIFY(future.get() < size);
+    QVERIFY(future.get().bodySize < size);
 }
 
-void TestHttpFileServer::connectionsAreBounded()
+void TestHttpFileServer::fileShrinksDuringDownload_data()
+{
+    QTest::addColumn<qint64>("newSize");
+
+    QTest::newRow("below what was sent") << qint64(64 * 1024);
+    QTest::newRow("above what was sent") << qint64(128 * 1024 * 1024);
+}
+
+void TestHttpFileServer::fileShrinksDuringDownload()
+{
+    QFETCH(qint64, newSize);
+
+    const qint64 size = 256LL * 1024 * 1024;
+    const QString path = writeSparseFile(u"big.cia"_s, size);
+    if (path.isEmpty())
+        QSKIP("no room for a sparse file here");
+    m_server->setQueue({path, writeFile(u"next.cia"_s, "next file")});
+    QSignalSpy cut(m_server.get(), &HttpFileServer::fileCut);
+
+    // The file is cut short while the client pauses.
+    std::promise<void> started;
+    std::promise<void> truncated;
+    auto startedFuture = started.get_future();
+    auto truncatedFuture = truncated.get_future().share();
+    const quint16 port = m_server->port();
+    auto future = std::async(std::launch::async, [&started, truncatedFuture, port] {
+        return pausedDownload(port, "/big.cia", started, truncatedFuture);
+    });
+    awaitServing(startedFuture);
+    QVERIFY(QFile::resize(path, newSize));
+    truncated.set_value();
+    const Reply reply = awaitServing(future);
+
+    QVERIFY(reply.gotStatus);
+    QCOMPARE(reply.headers.value("content-length"), QByteArray::number(size));
+    QVERIFY(reply.bodySize < size);
+    // The connection and its thread are gone, not spinning on the missing end.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(cut.count(), 1, 30000);
+    QCOMPARE(cut.at(0).at(0).toString(), path);
+
+    // The server goes on serving.
+    QCOMPARE(request("GET", "/next.cia").body, QByteArray("next file"));
+    QCOMPARE(cut.count(), 1);
+}
+
+void TestHttpFileServer::incompleteRequestsAreDropped()
 {
     m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (unsigned int i = 0; i < HttpFileServer::MaxConnections; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, m_server->port());
-        QVERIFY(idle.back()->waitForConnected(30000));
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+    QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
+
+    // An idle connection, one that sends a header byte at a time and never
+    // ends it, and one whose announced body never comes.
+    const quint16 port = m_server->port();
+    const int idle = connectFrom("127.0.0.2", port);
+    const int slowHeader = connectFrom("127.0.0.2", port);
+    const int noBody = connectFrom("127.0.0.2", port);
+    QVERIFY(idle >= 0 && slowHeader >= 0 && noBody >= 0);
+    const QByteArray post = "POST /a.cia HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n0123456789";
+    QCOMPARE(::send(noBody, post.constData(), size_t(post.size()), MSG_NOSIGNAL), ssize_t(post.size()));
+    const QByteArray header = "GET /a.cia HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+
+    std::vector<int> open{idle, slowHeader, noBody};
+    const QDeadlineTimer deadline(120000);
+    qsizetype sent = 0;
+    while (!open.empty() && !deadline.hasExpired()) {
+        if (std::find(open.begin(), open.end(), slowHeader) != open.end()) {
+            const char byte = sent < header.size() ? header.at(sent) : 'a';
+            if (::send(slowHeader, &byte, 1, MSG_NOSIGNAL) == 1)
+                ++sent;
+        }
+        std::erase_if(open, [](int fd) { return peerClosed(fd); });
+        QTest::qWait(100);
     }
+    QVERIFY(open.empty());
+    QCOMPARE(requested.count(), 0);
+    QCOMPARE(unknown.count(), 0);
+    QCOMPARE(m_server->queuedFileNames(), QStringList{u"a.cia"_s});
+    for (const int fd : {idle, slowHeader, noBody})
+        ::close(fd);
+}
 
-    // One connection over the bound is closed unanswered and takes nothing.
-    QVERIFY(!request("GET", "/a.cia").gotStatus);
-    QCOMPARE(m_server->queuedFileNames().size(), 1);
+void TestHttpFileServer::addressCannotLockOut()
+{
+    const QByteArray content = patternBytes(200 * 1024);
+    m_server->setQueue({writeFile(u"a.cia"_s, content), writeFile(u"b.cia"_s, "b")});
 
-    // A freed place serves again.
-    idle.front()->abort();
-    const QDeadlineTimer deadline(60000);
-    Reply reply;
-    while (!reply.gotStatus && !deadline.hasExpired())
-        reply = request("GET", "/a.cia");
-    QCOMPARE(reply.body, QByteArray("bytes"));
+    // Another host keeps as many connections open as the server lets it,
+    // half of them idle, half sending a header byte now and then; whenever
+    // the server drops one it opens the next.
+    const quint16 port = m_server->port();
+    std::atomic<bool> stop = false;
+    std::atomic<int> opened = 0;
+    std::thread attacker([&] {
+        std::vector<int> fds;
+        const QDeadlineTimer deadline(120000);
+        while (!stop && !deadline.hasExpired()) {
+            while (fds.size() < HttpFileServer::MaxConnections) {
+                const int fd = connectFrom("127.0.0.2", port);
+                if (fd < 0)
+                    break;
+                fds.push_back(fd);
+                ++opened;
+            }
+            for (size_t i = 0; i < fds.size(); i += 2)
+                ::send(fds[i], "G", 1, MSG_NOSIGNAL);
+            std::erase_if(fds, [](int fd) {
+                if (!peerClosed(fd))
+                    return false;
+                ::close(fd);
+                return true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (const int fd : fds)
+            ::close(fd);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return opened >= int(HttpFileServer::MaxConnections); }, 60000));
+
+    // The console's requests are served meanwhile, and the other host never
+    // holds more than its share.
+    int most = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->connectionCount()); });
+    sampler.start(1);
+    const Reply file = request("GET", "/a.cia");
+    const Reply other = request("HEAD", "/b.cia");
+    const Reply unknownName = request("GET", "/c.cia");
+    sampler.stop();
+    stop = true;
+    attacker.join();
+
+    QVERIFY(file.gotStatus);
+    QCOMPARE(file.status, 200);
+    QVERIFY(file.body == content);
+    QVERIFY(other.gotStatus);
+    QCOMPARE(other.headers.value("content-length"), QByteArray("1"));
+    verifyEmptyReply(unknownName, 200);
+    QVERIFY2(most <= int(HttpFileServer::MaxConnectionsPerAddress) + 1, qPrintable(QString::number(most)));
 }
 
 void TestHttpFileServer::deletedBySlot_data()

@@ -1,6 +1,9 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -309,6 +312,70 @@ private slots:
         QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
     }
 
+    // A queued file that becomes shorter while FBI downloads it ends that
+    // reply at once; the window logs the problem line.
+    void fileShrinksWhileSent()
+    {
+        const QString path = m_files.at(0);
+        const qint64 size = 256LL * 1024 * 1024;
+        const auto restore = qScopeGuard([path] {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(1000, '0'));
+        });
+        if (!QFile::resize(path, size))
+            QSKIP("no room for a sparse file here");
+        m_form->FilePathNameList = {path};
+        m_form->ModeIndex = 1;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->qrCodeBitmap().isNull(); }, 20000));
+
+        // The client reads the start, then waits while the file is cut.
+        const quint16 port = m_form->httpServerPort();
+        std::atomic<bool> started = false;
+        std::atomic<bool> truncated = false;
+        std::atomic<qint64> received = 0;
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            timeval timeout{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const QByteArray request = "GET /%E4%B8%AD%20b.cia HTTP/1.1\r\nHost: x\r\n\r\n";
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+                char buffer[65536];
+                ssize_t got = 0;
+                while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                    received += got;
+                    if (received >= 1024 * 1024 && !started) {
+                        started = true;
+                        while (!truncated)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                }
+            }
+            ::close(fd);
+            started = true;
+            done = true;
+        });
+        const bool reachedStart = QTest::qWaitFor([&] { return started.load(); }, 30000);
+        QFile::resize(path, 64 * 1024);
+        truncated = true;
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        client.join();
+        QVERIFY(reachedStart);
+        QVERIFY(ended);
+        QVERIFY(received < size);
+        QVERIFY(QTest::qWaitFor([&] { return m_form->MemoMessage->toPlainText().contains(UnknownName); }));
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage),
+                 (QStringList{u"正在发送文件 "_s + path, UnknownName}));
+    }
+
     // A request waiting for the window thread must not hold up the close.
     void closeDuringRequest()
     {
@@ -354,6 +421,41 @@ private slots:
         QFETCH(QString, chinese);
         QFETCH(QString, text);
         QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
+    }
+
+    // At the design size the queue rows are as tall as the socket push
+    // window's, and the status line shows whole with the longest values.
+    void layoutAtDesignSize()
+    {
+        const auto restore = qScopeGuard([this] {
+            m_main->RzComboBoxRemoteIP->setEditText(Loopback);
+            m_main->RzComboBoxComputerIP->setEditText(Loopback);
+            m_main->EditHttpPort->setText(u"0"_s);
+        });
+        // Shown as read; the push fails at once and the server keeps its port.
+        m_main->RzComboBoxRemoteIP->setEditText(u"127.100.100.100"_s);
+        m_main->RzComboBoxComputerIP->setEditText(u"127.100.100.101"_s);
+        m_main->EditHttpPort->setText(u"65535"_s);
+        m_main->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_form->FilePathNameList = m_files + QStringList{m_files.at(0)};
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return m_form->RzButtonTransRetry->isEnabled(); }, 20000));
+
+        Platform::Grid *grid = m_form->NextGridFileListTransToFBI;
+        QCOMPARE(grid->rowCount(), 4);
+        QCOMPARE(grid->rowHeight(), 18);
+        QVERIFY(grid->fontMetrics().height() <= grid->rowHeight());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 1))));
+
+        QLabel *label = m_form->LabelMessage;
+        QVERIFY(label->text().endsWith(u"[Server IP: 127.100.100.101]  [HTTP Port: 65535]"_s));
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(needed <= label->contentsRect().width(),
+                 qPrintable(u"%1 > %2"_s.arg(needed).arg(label->contentsRect().width())));
+        QVERIFY(label->geometry().right() < label->parentWidget()->width());
+        QVERIFY(label->parentWidget()->geometry().right() < m_form->GroupBoxTransMessage->width());
     }
 
     void serverCannotListen()
