@@ -4,11 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTranslator>
+
+#include "platform/FileOperations.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,6 +71,31 @@ QMessageBox::StandardButton ask(QWidget *owner, const MessageRequest &request,
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(execModal(&box));
+}
+
+// The folder dialog's delete button: the selected folder, with all it
+// holds, goes to the trash after a question, never away for good.
+void trashSelectedFolder(QFileDialog &dialog)
+{
+    const QString folder = dialog.selectedFiles().value(0);
+    if (folder.isEmpty() || QDir(folder).isRoot())
+        return;
+    const QString name = QDir::toNativeSeparators(folder);
+    if (messageBox(&dialog, u"确定要将文件夹“"_s + name + u"”及其中的全部内容放入回收站吗？"_s, u"删除文件夹"_s,
+                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const FileOperationResult result = moveFilesToTrash({folder});
+    if (!result.ok()) {
+        messageBox(&dialog, u"文件夹“"_s + name + u"”未能放入回收站："_s + result.items.value(0).error,
+                   u"删除文件夹"_s, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    // The dialog may have been inside the folder it just lost.
+    QDir parent(folder);
+    parent.cdUp();
+    if (!QFileInfo::exists(dialog.directory().absolutePath()) || dialog.directory() == QDir(folder))
+        dialog.setDirectory(parent);
 }
 
 } // namespace
@@ -182,6 +211,11 @@ QString getExistingDirectory(QWidget *owner, const QString &title, const QString
             QPushButton *button = box->addButton(u"新建文件夹"_s, QDialogButtonBox::ActionRole);
             button->setAutoDefault(false);
             QObject::connect(button, &QPushButton::clicked, create, &QAction::trigger);
+        }
+        if (box) {
+            QPushButton *button = box->addButton(u"删除文件夹"_s, QDialogButtonBox::ActionRole);
+            button->setAutoDefault(false);
+            QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog] { trashSelectedFolder(dialog); });
         }
     }
     dialog.setFilter(dialog.filter() | QDir::Hidden);

@@ -70,7 +70,8 @@ void showError(const QString &text);
 QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString &folder,
                              const QString &filter);
 
-// The buttons of a folder dialog besides "确定" and "取消".
+// The buttons of a folder dialog besides "确定" and "取消": none, or
+// "新建文件夹" and "删除文件夹" (the deleted folder goes to the trash).
 enum class FolderDialogButtons { OkCancel, WithNewFolder };
 
 // `size`, when given, is the dialog's size to start with and receives the

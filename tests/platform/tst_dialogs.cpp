@@ -89,7 +89,7 @@ private slots:
         QTest::newRow("pick a folder") << Platform::FolderDialogButtons::OkCancel
                                        << QStringList{u"确定"_s, u"取消"_s};
         QTest::newRow("copy or move target") << Platform::FolderDialogButtons::WithNewFolder
-                                             << QStringList{u"确定"_s, u"取消"_s, u"新建文件夹"_s};
+                                             << QStringList{u"确定"_s, u"取消"_s, u"新建文件夹"_s, u"删除文件夹"_s};
     }
 
     void folderDialogButtons()
@@ -158,7 +158,71 @@ private slots:
                  QString());
         QVERIFY(QFileInfo::exists(kept + u"/inside"_s));
     }
+
+    void deleteFolderButtonTrashesTheSelectedFolderAfterAsking_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No);
+    }
+
+    void deleteFolderButtonTrashesTheSelectedFolderAfterAsking()
+    {
+        QFETCH(int, answer);
+        QTemporaryDir root;
+        // Named per row: the trash outlives the row.
+        const QString name = u"doomed-"_s + QString::fromLatin1(QTest::currentDataTag());
+        const QString doomed = QDir(root.path()).filePath(name);
+        QVERIFY(QDir().mkpath(doomed + u"/inside"_s));
+        QString question;
+        Platform::setMessageHook([&](const Platform::MessageRequest &request) {
+            question = request.text;
+            return QMessageBox::StandardButton(answer);
+        });
+        Platform::setModalHook([&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return -1;
+            auto *view = dialog->findChild<QAbstractItemView *>(u"treeView"_s);
+            const auto row = [view, &name] {
+                return view->model()
+                    ->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, name)
+                    .value(0);
+            };
+            if (!QTest::qWaitFor([&row] { return row().isValid(); }))
+                return -2;
+            view->selectionModel()->setCurrentIndex(row(), QItemSelectionModel::ClearAndSelect
+                                                               | QItemSelectionModel::Rows);
+            for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
+                if (button->text() == u"删除文件夹"_s)
+                    button->click();
+            }
+            return int(QDialog::Rejected);
+        });
+        Platform::getExistingDirectory(nullptr, u"请选择目标文件夹"_s, root.path(), nullptr,
+                                       Platform::FolderDialogButtons::WithNewFolder);
+        Platform::setMessageHook({});
+
+        QVERIFY(question.contains(QDir::toNativeSeparators(doomed)));
+        const bool trashed = answer == QMessageBox::Yes;
+        QCOMPARE(QFileInfo::exists(doomed), !trashed);
+        // Into the trash, never away for good.
+        const QString inTrash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s + name + u"/inside"_s;
+        QCOMPARE(QFileInfo::exists(inTrash), trashed);
+    }
 };
 
-QTEST_MAIN(TestDialogs)
+// The delete button's trash is a private one in a temporary folder; GLib
+// reads the data folder once, so it is set before anything asks.
+int main(int argc, char **argv)
+{
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    QApplication app(argc, argv);
+    TestDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_dialogs.moc"
