@@ -1,6 +1,5 @@
 #include <QApplication>
 
-#include "mainwindow/FirstPaintProbe.h"
 #include "mainwindow/MainFormUnit.h"
 #include "titleinfo/Tarnik_TimeCounter.h"
 
@@ -20,7 +19,6 @@ int main(int argc, char *argv[])
     StopTimeCounter(0);
     form.setStatusPanelText(1, GetTimeCounterText(0));
 
-    FirstPaintProbe::installIfRequested(&form);
     form.show();
     const int result = QApplication::exec();
     MainForm = nullptr;
