@@ -1,7 +1,6 @@
 #include <QApplication>
 
 #include "mainwindow/ApplicationSetup.h"
-#include "mainwindow/FirstPaintProbe.h"
 #include "mainwindow/MainFormUnit.h"
 #include "titleinfo/Tarnik_TimeCounter.h"
 
@@ -17,7 +16,6 @@ int main(int argc, char *argv[])
     StopTimeCounter(0);
     form.setStatusPanelText(1, GetTimeCounterText(0));
 
-    FirstPaintProbe::installIfRequested(&form);
     form.show();
     const int result = QApplication::exec();
     MainForm = nullptr;
