@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -440,7 +441,8 @@ QString trashFailureReason(const GError *error, const QString &path)
 {
     if (error == nullptr)
         return reason(EIO);
-    if (error->domain == G_IO_ERROR) {
+    // G_IO_ERROR by its name: GIO itself is only loaded on demand.
+    if (error->domain == g_quark_from_static_string("g-io-error-quark")) {
         switch (error->code) {
         case G_IO_ERROR_NOT_FOUND:
             return reason(ENOENT);
@@ -514,24 +516,61 @@ FileOperationResult moveFilesToFolder(const QStringList &sources, const QString 
     return transferToFolder(sources, targetFolder, progress, true);
 }
 
+namespace {
+
+// GIO and the libraries it pulls in are loaded on the first trashing, not at
+// every start of the program.
+struct Gio
+{
+    decltype(&::g_file_new_for_path) fileNewForPath = nullptr;
+    decltype(&::g_file_trash) fileTrash = nullptr;
+    decltype(&::g_object_unref) objectUnref = nullptr;
+    QString loadError;
+};
+
+const Gio &gio()
+{
+    static const Gio loaded = [] {
+        Gio gio;
+        void *handle = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle) {
+            gio.fileNewForPath =
+                reinterpret_cast<decltype(gio.fileNewForPath)>(::dlsym(handle, "g_file_new_for_path"));
+            gio.fileTrash = reinterpret_cast<decltype(gio.fileTrash)>(::dlsym(handle, "g_file_trash"));
+            gio.objectUnref = reinterpret_cast<decltype(gio.objectUnref)>(::dlsym(handle, "g_object_unref"));
+        }
+        if (!gio.fileNewForPath || !gio.fileTrash || !gio.objectUnref)
+            gio.loadError = QString::fromLocal8Bit(::dlerror());
+        return gio;
+    }();
+    return loaded;
+}
+
+} // namespace
+
 FileOperationResult moveFilesToTrash(const QStringList &files)
 {
     FileOperationResult result;
     result.items.reserve(files.size());
+    const Gio &g = gio();
     for (const QString &path : files) {
         struct stat status {};
         if (::lstat(encoded(path).constData(), &status) != 0) {
             result.items.append(failed(path, reason(errno)));
             continue;
         }
-        GFile *file = g_file_new_for_path(encoded(path).constData());
+        if (!g.loadError.isEmpty()) {
+            result.items.append(failed(path, g.loadError));
+            continue;
+        }
+        GFile *file = g.fileNewForPath(encoded(path).constData());
         GError *error = nullptr;
-        if (g_file_trash(file, nullptr, &error))
+        if (g.fileTrash(file, nullptr, &error))
             result.items.append(succeeded(path, QString(), true));
         else
             result.items.append(failed(path, trashFailureReason(error, path)));
         g_clear_error(&error);
-        g_object_unref(file);
+        g.objectUnref(file);
     }
     return result;
 }
