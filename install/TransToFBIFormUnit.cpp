@@ -215,11 +215,11 @@ void TTransToFBIForm::setTexts(const FBITransferTexts &texts)
 void TTransToFBIForm::done(int result)
 {
     if (m_transfer.isRunning()) {
-        // Closing mid-file: end the run now rather than after the whole
-        // queue; the window goes once the run has returned.
+        // The run goes on and the window goes once it has returned; only a
+        // wait for the console under way now ends at once.
         m_closePending = true;
         m_closeResult = result;
-        m_transfer.cancel();
+        m_transfer.interruptWait();
         return;
     }
     QDialog::done(result);

@@ -36,8 +36,9 @@ public:
     // The link's waits, for a caller that wants other bounds than the defaults.
     Install::FBISocketLink &link() { return m_transfer.link(); }
 
-    // A close request during a run ends the run first; the window closes
-    // once the run has returned.
+    // A close request during a run lets the run go on (a wait for the
+    // console under way ends at once); the window closes once the run has
+    // returned.
     void done(int result) override;
 
 signals:

@@ -46,13 +46,15 @@ inline QList<QByteArray> decodeImage(const QImage &image, int margin, int scale)
         scale);
 }
 
-// The peer takes one connection and keeps everything sent on it.
+// The peer takes one connection, answers the URL list as FBI does and
+// keeps everything sent on it.
 inline void receiveOnePush(FakeFBI &peer, QByteArray *received)
 {
     peer.start([received](FakeFBI &fbi) {
         bool clean = false;
         const int fd = fbi.accept();
-        *received = fbi.readToEnd(fd, &clean);
+        *received = fbi.answerURLPacket(fd);
+        *received += fbi.readToEnd(fd, &clean);
         FakeFBI::closeFd(fd);
     });
 }
