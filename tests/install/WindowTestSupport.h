@@ -74,7 +74,7 @@ inline void recordConnectWarnings(QtMsgType type, const QMessageLogContext &, co
 // Builds a window of the main window; `warnings` receives every connection
 // of its layout that found no slot.
 template<typename Window>
-std::unique_ptr<Window> createWindow(QWidget *mainWindow, QStringList *warnings)
+std::unique_ptr<Window> createWindow(TMainForm *mainWindow, QStringList *warnings)
 {
     connectWarnings().clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordConnectWarnings);

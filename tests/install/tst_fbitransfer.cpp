@@ -241,14 +241,12 @@ private slots:
                 const int fd = fbi.accept();
                 if (fd < 0)
                     return;
+                fbi.closeListener(); // until this file is installed
                 bool ok = false;
                 const quint64 size = fbi.readBigEndian(fd, 8, &ok);
                 received.append(fbi.readExactly(fd, qint64(size)));
                 FakeFBI::closeFd(fd);
-                if (i == 2)
-                    return;
-                fbi.closeListener(); // installing
-                if (!comesBack)
+                if (i == 2 || !comesBack)
                     return;
                 QThread::msleep(1200);
                 if (!fbi.reopenListener())

@@ -440,11 +440,11 @@ private slots:
         FakeFBI peer;
         peer.start([](FakeFBI &fbi) {
             const int fd = fbi.accept();
+            fbi.closeListener(); // for good
             bool ok = false;
             const quint64 size = fbi.readBigEndian(fd, 8, &ok);
             fbi.readExactly(fd, qint64(size));
             FakeFBI::closeFd(fd);
-            fbi.closeListener();
         });
         setPeer(0, peer.port());
         auto form = window({u"0"_s, u"1"_s});
