@@ -310,16 +310,12 @@ int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
     }
     off_t position = off_t(offset);
     int sent = 0;
+    SigPipeHeld held;
     while (sent < len) {
-        ssize_t n = 0;
-        int error = 0;
-        {
-            SigPipeHeld held;
-            n = ::sendfile(m_fd, fileFd, &position, size_t(len - sent));
-            error = errno;
-            if (n < 0 && error == EPIPE)
-                held.raised();
-        }
+        const ssize_t n = ::sendfile(m_fd, fileFd, &position, size_t(len - sent));
+        const int error = errno;
+        if (n < 0 && error == EPIPE)
+            held.raised();
         if (n > 0) {
             sent += int(n);
             continue;
