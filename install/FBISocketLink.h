@@ -46,7 +46,6 @@ public:
         NotConnected,   // no open socket
         Closed,         // the peer closed the connection
         FileEnded,      // SendFile: the file ended before the bytes asked for
-        Unexpected,     // the peer answered something it should not have
     };
 
     static constexpr int DefaultConnectTimeoutMs = 10000;

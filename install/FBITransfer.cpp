@@ -181,8 +181,11 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
             if (m_stop)
                 break;
             if (settings.format == FBIWireFormat::A) {
-                // FBI listens again only once it has installed the previous file.
-                PeerWait wait(*this);
+                // FBI listens again only once it has installed the previous
+                // file; the first connect keeps its single attempt.
+                std::optional<PeerWait> wait;
+                if (i > 0)
+                    wait.emplace(*this);
                 if (!connect(settings, i > 0 ? m_reconnectTimeoutMs : 0))
                     break;
             }
