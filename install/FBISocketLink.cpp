@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <linux/sockios.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +48,42 @@ QString twoDigits(int value)
 {
     return QString::number(value).rightJustified(2, u'0');
 }
+
+// sendfile() has no MSG_NOSIGNAL: a peer's reset would raise SIGPIPE and
+// end the program. The signal is held back on this thread for the call and
+// a SIGPIPE it raised is taken off again.
+class SigPipeHeld final
+{
+public:
+    SigPipeHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~SigPipeHeld()
+    {
+        if (m_raised && !m_wasPending) {
+            const timespec none{};
+            while (sigtimedwait(&m_pipe, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    SigPipeHeld(const SigPipeHeld &) = delete;
+    SigPipeHeld &operator=(const SigPipeHeld &) = delete;
+
+    void raised() { m_raised = true; }
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_wasPending = false;
+    bool m_raised = false;
+};
 
 bool setNonBlocking(int fd, bool on)
 {
@@ -143,14 +183,33 @@ bool FBISocketLink::waitReady(short events, int timeoutMs)
     return false;
 }
 
-bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port)
+bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port, int refusedRetryMs)
 {
     CloseFBISocket();
-    m_failure = Failure::None;
-    m_errorCode = 0;
     if (m_log)
         m_log(u"正在进行连接FBI客户端的准备工作..."_s);
+    const quint64 abortCount = m_abortCount;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(refusedRetryMs);
+    for (;;) {
+        if (connectOnce(ip, port))
+            return true;
+        if (m_failure != Failure::Connect || m_errorCode != ECONNREFUSED || refusedRetryMs <= 0)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pause(int(std::min<qint64>(RefusedRetryIntervalMs, left)));
+        if (m_abortCount != abortCount) {
+            fail(Failure::Aborted, ECANCELED);
+            return false;
+        }
+    }
+}
 
+bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
+{
+    m_failure = Failure::None;
+    m_errorCode = 0;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
         const int code = errno;
@@ -177,7 +236,8 @@ bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port)
         return false;
     }
 
-    // Non-blocking only for the connect, so that it can be bounded and aborted.
+    // Non-blocking from here on: every wait is a poll in slices, so it can be
+    // bounded and aborted, and sendfile() never blocks the window thread.
     if (!setNonBlocking(fd, true)) {
         fail(Failure::Connect, errno);
         CloseFBISocket();
@@ -207,8 +267,8 @@ bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port)
             }
         }
     }
-    if (code != 0 || !setNonBlocking(fd, false)) {
-        fail(Failure::Connect, code != 0 ? code : errno);
+    if (code != 0) {
+        fail(Failure::Connect, code);
         CloseFBISocket();
         return false;
     }
@@ -240,6 +300,130 @@ int FBISocketLink::SendData(const char *data, int len)
         sent += int(n);
     }
     return sent;
+}
+
+int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
+{
+    if (m_fd < 0) {
+        fail(Failure::NotConnected, EBADF);
+        return -1;
+    }
+    off_t position = off_t(offset);
+    int sent = 0;
+    SigPipeHeld held;
+    while (sent < len) {
+        const ssize_t n = ::sendfile(m_fd, fileFd, &position, size_t(len - sent));
+        const int error = errno;
+        if (n < 0 && error == EPIPE)
+            held.raised();
+        if (n > 0) {
+            sent += int(n);
+            continue;
+        }
+        if (n == 0) {
+            fail(Failure::FileEnded, 0);
+            return sent;
+        }
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+            if (!waitReady(POLLOUT, m_sendTimeoutMs))
+                return -1;
+            continue;
+        }
+        fail(error == EPIPE || error == ECONNRESET ? Failure::Closed : Failure::Connect, error);
+        return -1;
+    }
+    return sent;
+}
+
+bool FBISocketLink::waitDelivered(int timeoutMs)
+{
+    if (m_fd < 0) {
+        fail(Failure::NotConnected, EBADF);
+        return false;
+    }
+    const int fd = m_fd;
+    const quint64 abortCount = m_abortCount;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The queue of a healthy link drains in a few milliseconds: short
+    // slices first, so a fast link is not held up by the slice length.
+    int slice = 1;
+    for (;;) {
+        int unacknowledged = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) {
+            fail(Failure::Connect, errno);
+            return false;
+        }
+        if (unacknowledged == 0)
+            return true;
+        if (timeoutMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                fail(Failure::TimedOut, ETIMEDOUT);
+                return false;
+            }
+            slice = int(std::min<qint64>(slice, left));
+        }
+        // Only errors and hang-ups wake this poll; what is left unacknowledged
+        // after a reset stays so for good. A hang-up alone is the peer's end
+        // of stream, after which the last acknowledgements may still come.
+        pollfd entry{fd, 0, 0};
+        if (::poll(&entry, 1, slice) > 0) {
+            tcp_info info{};
+            socklen_t infoLength = sizeof info;
+            // Closed for good (a reset, or both ends done): only what is
+            // acknowledged by now ever will be.
+            const bool closed = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) == 0
+                                && info.tcpi_state == TCP_CLOSE;
+            if (closed && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0)
+                continue;
+            if ((entry.revents & (POLLERR | POLLNVAL)) || closed) {
+                int code = 0;
+                socklen_t length = sizeof code;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
+                fail(Failure::Closed, code != 0 ? code : ECONNRESET);
+                return false;
+            }
+            ::poll(nullptr, 0, slice);
+        }
+        slice = std::min(slice * 2, WaitSliceMs);
+        pump();
+        if (m_abortCount != abortCount || m_fd != fd) {
+            fail(Failure::Aborted, ECANCELED);
+            return false;
+        }
+    }
+}
+
+void FBISocketLink::shutdownSend()
+{
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_WR);
+}
+
+bool FBISocketLink::waitPeerClosed(int timeoutMs)
+{
+    if (m_fd < 0) {
+        fail(Failure::NotConnected, EBADF);
+        return false;
+    }
+    char sink[4096];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            fail(Failure::TimedOut, ETIMEDOUT);
+            return false;
+        }
+        if (!waitReady(POLLIN, int(left)))
+            return false;
+        const ssize_t n = ::recv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            fail(errno == ECONNRESET ? Failure::Closed : Failure::Connect, errno);
+            return false;
+        }
+    }
 }
 
 int FBISocketLink::RecvData(char *data, int len)

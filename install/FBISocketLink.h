@@ -45,10 +45,13 @@ public:
         Aborted,        // abort() was called during the wait
         NotConnected,   // no open socket
         Closed,         // the peer closed the connection
+        FileEnded,      // SendFile: the file ended before the bytes asked for
     };
 
     static constexpr int DefaultConnectTimeoutMs = 10000;
     static constexpr int DefaultCloseTimeoutMs = 10000;
+    // Between the attempts of a connect that retries refusals.
+    static constexpr int RefusedRetryIntervalMs = 500;
 
     FBISocketLink();
     ~FBISocketLink(); // closes an open connection gracefully
@@ -71,15 +74,32 @@ public:
     void setCloseTimeout(int ms) { m_closeTimeoutMs = ms; }
 
     // Logs "正在进行连接FBI客户端的准备工作...", then connects. An open
-    // connection is closed first. On failure no socket stays open.
-    bool ConnectFBI(const QByteArray &ip, quint16 port);
+    // connection is closed first. On failure no socket stays open. A refused
+    // connect is tried again every RefusedRetryIntervalMs for up to
+    // `refusedRetryMs` (FBI closes its listener while it installs a file).
+    bool ConnectFBI(const QByteArray &ip, quint16 port, int refusedRetryMs = 0);
 
     // Sends all len bytes. Returns len, 0 for len 0, -1 on failure (what part
     // of the bytes went is then unknown to the caller, as with a reset).
     int SendData(const char *data, int len);
+    // Sends len bytes of the open file `fileFd` from `offset` without
+    // copying them through this process. Returns len; fewer (lastFailure()
+    // FileEnded) when the file ends early; -1 on failure.
+    int SendFile(int fileFd, qint64 offset, int len);
     // Receives up to len bytes: the count, 0 when the peer closed, -1 on
     // failure or when no connection is open.
     int RecvData(char *data, int len);
+
+    // A send returns once the kernel holds the bytes. This waits until the
+    // peer has acknowledged every byte sent, pumping events; false when the
+    // connection breaks, the wait is aborted or `timeoutMs` (> 0) passes.
+    bool waitDelivered(int timeoutMs = 0);
+    // Ends the sending side (the peer reads the end of the stream).
+    void shutdownSend();
+    // Waits for the peer to end the connection: true when it closed cleanly
+    // (end of stream, not a reset) within `timeoutMs` (> 0). Bytes the peer
+    // sends meanwhile are read and thrown away.
+    bool waitPeerClosed(int timeoutMs);
 
     // Graceful close: returns once the peer has acknowledged every byte sent
     // (or closed, or the close time-out passed), pumping events meanwhile,
@@ -99,6 +119,7 @@ public:
 
 private:
     enum class WaitResult { Ready, TimedOut, Aborted, Error };
+    bool connectOnce(const QByteArray &ip, quint16 port);
     WaitResult waitFor(short events, int timeoutMs);
     // waitFor() with every outcome but Ready recorded as the failure.
     bool waitReady(short events, int timeoutMs);

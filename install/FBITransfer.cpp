@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double BytesPerMiB = 1048576.0;
 
+const QString ChunkFailedText =
+    u"当前文件未能发送成功！（FBI客户端终止接收？网络连接中断？内存卡空间不足？已经安装了此程序？）"_s;
+
 // One of the run's three timers: the run, the current file, one chunk.
 class Stopwatch final
 {
@@ -49,6 +52,22 @@ struct FBITransfer::RunState
     quint64 totalSize = 0;
     quint64 totalSent = 0;
     Stopwatch watch;
+    // Format B: FBI's ready byte for the next file came as the confirmation
+    // of the previous one.
+    bool readyReceived = false;
+};
+
+// Marks a wait for the console that a close request ends at once.
+class FBITransfer::PeerWait final
+{
+public:
+    explicit PeerWait(FBITransfer &transfer) : m_transfer(transfer) { ++m_transfer.m_peerWaits; }
+    ~PeerWait() { --m_transfer.m_peerWaits; }
+    PeerWait(const PeerWait &) = delete;
+    PeerWait &operator=(const PeerWait &) = delete;
+
+private:
+    FBITransfer &m_transfer;
 };
 
 std::optional<FBIWireFormat> wireFormatForVersionIndex(int index)
@@ -113,10 +132,21 @@ void FBITransfer::abort()
     m_observer.setAbortEnabled(false);
 }
 
-void FBITransfer::cancel()
+void FBITransfer::interruptWait()
 {
-    m_stop = true;
-    m_link.abort();
+    if (m_peerWaits > 0)
+        m_link.abort();
+}
+
+bool FBITransfer::connect(const FBITransferSettings &settings, int refusedRetryMs)
+{
+    if (!m_link.ConnectFBI(settings.ip, settings.port, refusedRetryMs)) {
+        m_observer.log(u"连接失败，请重新尝试！"_s);
+        m_observer.setRetryEnabled(true);
+        return false;
+    }
+    m_observer.log(u"连接成功，准备传输数据..."_s);
+    return true;
 }
 
 QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringList &paths)
@@ -134,19 +164,9 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
     for (const QString &path : paths)
         state.totalSize += Platform::fileSize(path);
 
-    const auto connect = [this, &settings] {
-        if (!m_link.ConnectFBI(settings.ip, settings.port)) {
-            m_observer.log(u"连接失败，请重新尝试！"_s);
-            m_observer.setRetryEnabled(true);
-            return false;
-        }
-        m_observer.log(u"连接成功，准备传输数据..."_s);
-        return true;
-    };
-
     bool connected = true;
     if (settings.format == FBIWireFormat::B) {
-        connected = connect();
+        connected = connect(settings, 0);
         if (connected) {
             const quint32 count = qToBigEndian(quint32(paths.size()));
             if (m_link.SendData(reinterpret_cast<const char *>(&count), 4) == 4)
@@ -160,8 +180,15 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
             m_observer.pumpEvents();
             if (m_stop)
                 break;
-            if (settings.format == FBIWireFormat::A && !connect())
-                break;
+            if (settings.format == FBIWireFormat::A) {
+                // FBI listens again only once it has installed the previous
+                // file; the first connect keeps its single attempt.
+                std::optional<PeerWait> wait;
+                if (i > 0)
+                    wait.emplace(*this);
+                if (!connect(settings, i > 0 ? m_reconnectTimeoutMs : 0))
+                    break;
+            }
             sent[i] = sendFile(settings, i, paths.at(i), i == paths.size() - 1, state);
             if (!sent[i])
                 break;
@@ -195,14 +222,18 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     m_observer.fileOpened(index, path, size);
 
     if (settings.format == FBIWireFormat::B) {
-        char ready = 0;
-        if (m_link.RecvData(&ready, 1) < 1 || ready == 0) {
-            m_observer.log(u"FBI客户端终止接收 或 网络连接中断"_s);
-            m_observer.setRetryEnabled(true);
-            m_observer.setAbortEnabled(false);
-            m_stop = true;
-            return false;
+        if (!run.readyReceived) {
+            PeerWait wait(*this);
+            char ready = 0;
+            if (m_link.RecvData(&ready, 1) < 1 || ready == 0) {
+                m_observer.log(u"FBI客户端终止接收 或 网络连接中断"_s);
+                m_observer.setRetryEnabled(true);
+                m_observer.setAbortEnabled(false);
+                m_stop = true;
+                return false;
+            }
         }
+        run.readyReceived = false;
         m_observer.setAbortEnabled(true);
         m_observer.log(u"开始发送文件 "_s + path);
     }
@@ -217,28 +248,24 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     if (m_link.SendData(reinterpret_cast<const char *>(&header), 8) == 8 && settings.format == FBIWireFormat::A)
         m_observer.log(u"等待FBI客户端确认接收数据..."_s);
 
-    // Bounded buffer, reused for every chunk; never more than the header
-    // announced, even when the file grows meanwhile.
-    const qint64 bufferSize = qint64(qMax<quint16>(settings.bufKB, 1)) * 1024;
-    QByteArray buffer(bufferSize, Qt::Uninitialized);
+    // The chunks go straight from the file to the socket; never more than
+    // the header announced, even when the file grows meanwhile.
+    const qint64 chunkSize = qint64(qMax<quint16>(settings.bufKB, 1)) * 1024;
     bool failed = false;
     while (progress.fileSent < size) {
         m_observer.pumpEvents();
         Stopwatch chunkWatch;
         chunkWatch.start();
-        const qint64 want = qint64(qMin<quint64>(quint64(bufferSize), size - progress.fileSent));
-        const qint64 n = file.read(buffer.data(), want);
-        if (n <= 0) {
-            // The file shrank or became unreadable: FBI would wait forever
-            // for the bytes the header promised.
-            m_observer.log(u"读取文件时出现错误 "_s + path);
-            m_observer.setRetryEnabled(true);
-            m_stop = true;
-            failed = true;
-            break;
-        }
-        if (m_link.SendData(buffer.constData(), int(n)) != int(n)) {
-            m_observer.log(u"当前文件未能发送成功！（FBI客户端终止接收？网络连接中断？内存卡空间不足？已经安装了此程序？）"_s);
+        const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - progress.fileSent));
+        const int n = m_link.SendFile(file.handle(), qint64(progress.fileSent), int(want));
+        if (n != want) {
+            if (n >= 0 && m_link.lastFailure() == FBISocketLink::Failure::FileEnded) {
+                // The file shrank or became unreadable: FBI would wait forever
+                // for the bytes the header promised.
+                m_observer.log(u"读取文件时出现错误 "_s + path);
+            } else {
+                m_observer.log(ChunkFailedText);
+            }
             m_observer.setRetryEnabled(true);
             m_stop = true;
             failed = true;
@@ -261,6 +288,25 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     }
 
     if (!failed) {
+        switch (confirmDelivery(settings.format, last, run)) {
+        case Delivery::Taken:
+            break;
+        case Delivery::Unacknowledged:
+            m_observer.log(ChunkFailedText);
+            m_observer.setRetryEnabled(true);
+            m_stop = true;
+            failed = true;
+            break;
+        case Delivery::NotConfirmed:
+            m_observer.log(u"FBI客户端终止接收 或 网络连接中断"_s);
+            m_observer.setRetryEnabled(true);
+            m_observer.setAbortEnabled(false);
+            m_stop = true;
+            failed = true;
+            break;
+        }
+    }
+    if (!failed) {
         m_observer.fileSent(index);
         m_observer.pumpEvents();
         if (!last) {
@@ -281,6 +327,36 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     m_observer.textsChanged(m_texts);
     m_observer.fileFailed(index);
     return false;
+}
+
+FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool last, RunState &run)
+{
+    PeerWait wait(*this);
+    if (format == FBIWireFormat::A) {
+        // FBI closes the connection once it has taken the whole file; our
+        // end of stream is harmless to it and lets a peer that reads to the
+        // end close as well.
+        m_link.shutdownSend();
+        if (!m_link.waitDelivered() || !m_link.waitPeerClosed(m_peerCloseTimeoutMs))
+            return Delivery::Unacknowledged;
+        return Delivery::Taken;
+    }
+    if (!m_link.waitDelivered())
+        return Delivery::Unacknowledged;
+    // FBI's ready byte for the next file says this one went in; after the
+    // last file it answers 0 and closes.
+    char answer = 0;
+    if (m_link.RecvData(&answer, 1) < 1)
+        return Delivery::NotConfirmed;
+    if (!last) {
+        if (answer == 0)
+            return Delivery::NotConfirmed;
+        run.readyReceived = true;
+        return Delivery::Taken;
+    }
+    if (answer != 0 || !m_link.waitPeerClosed(m_peerCloseTimeoutMs))
+        return Delivery::NotConfirmed;
+    return Delivery::Taken;
 }
 
 QStringList unsentQueueEntries(const QStringList &queue)

@@ -106,7 +106,9 @@ public:
     // bounded (10 s) and the send and the ready byte wait until abort().
     FBISocketLink &link() { return m_link; }
 
-    // Pushes the files in order. Returns, per entry, whether it went whole.
+    // Pushes the files in order. Returns, per entry, whether FBI took it
+    // whole: every byte acknowledged, and FBI's clean close (format A) or
+    // its next answer (format B) confirming it.
     // The connection is closed on every way out. A call while a run is under
     // way (an activation from inside the event pump), or with no files, does
     // nothing and returns an empty list.
@@ -117,17 +119,36 @@ public:
     // connection, enables Retry and disables Abort. The run notices at its
     // next send or receive.
     void abort();
-    // Ends the run at its next step without a log line of its own (the
-    // window closing during a wait); the connection is reset.
-    void cancel();
+    // The window is asked to close. The run goes on; only a wait for the
+    // console in progress (a refused connect tried again, the delivery of a
+    // file, FBI's answer or close) ends at once, as a failure of that step.
+    void interruptWait();
+
+    // How long FBI may take to close the connection (format A) or after its
+    // last answer (format B) once it has every byte of a file.
+    void setPeerCloseTimeout(int ms) { m_peerCloseTimeoutMs = ms; }
+    // How long a refused connect for the second and later files of a format
+    // A run is tried again: FBI listens again only after it has installed
+    // the previous file.
+    void setReconnectTimeout(int ms) { m_reconnectTimeoutMs = ms; }
+
+    static constexpr int DefaultPeerCloseTimeoutMs = 60000;
+    static constexpr int DefaultReconnectTimeoutMs = 60000;
 
 private:
     struct RunState;
+    enum class Delivery { Taken, Unacknowledged, NotConfirmed };
+    class PeerWait;
     bool sendFile(const FBITransferSettings &settings, int index, const QString &path, bool last, RunState &run);
+    Delivery confirmDelivery(FBIWireFormat format, bool last, RunState &run);
+    bool connect(const FBITransferSettings &settings, int refusedRetryMs);
 
     FBITransferObserver &m_observer;
     FBISocketLink m_link;
     FBITransferTexts m_texts;
+    int m_peerCloseTimeoutMs = DefaultPeerCloseTimeoutMs;
+    int m_reconnectTimeoutMs = DefaultReconnectTimeoutMs;
+    int m_peerWaits = 0;
     bool m_running = false;
     bool m_stop = false;
 };

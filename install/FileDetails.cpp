@@ -1,8 +1,5 @@
 #include "install/FileDetails.h"
 
-#include "mainwindow/FileListColumns.h"
-#include "mainwindow/MainFormUnit.h"
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace Install {
@@ -18,30 +15,25 @@ QString fileGameNameText(const QString &titleShort, const QString &titleLong, co
     return text;
 }
 
-FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path, quint64 size)
+FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &path, quint64 size)
 {
-    const Platform::Grid *grid = mainForm.NextGridFileList;
-    const bool known = row >= 0 && row < grid->rowCount();
-    const auto cell = [&](int column) { return known ? grid->cellText(row, column) : QString(); };
+    const RowFileDetails cells = host.rowFileDetails(row);
     FileDetails details;
-    if (known)
-        details.icon = grid->cellObject(row, FileListColumnIcon);
-    details.gameName = fileGameNameText(cell(FileListColumnTitleShort), cell(FileListColumnTitleLong),
-                                        cell(FileListColumnTitleChs));
-    details.productCode = u"Product Code："_s + cell(FileListColumnProductCode) + u"    "_s + u"Title ID："_s
-                          + cell(FileListColumnTitleID) + u"    "_s + u"文件大小："_s
-                          + mainForm.Tarnik_FileSizeBytesToStr(size);
+    details.icon = cells.icon;
+    details.gameName = fileGameNameText(cells.titleShort, cells.titleLong, cells.titleChs);
+    details.productCode = u"Product Code："_s + cells.productCode + u"    "_s + u"Title ID："_s + cells.titleID
+                          + u"    "_s + u"文件大小："_s + host.Tarnik_FileSizeBytesToStr(size);
     details.filePathName = u"文件："_s + path;
     return details;
 }
 
-QStringList mainFormFilePathNames(const TMainForm &mainForm)
+QStringList mainFormFilePathNames(const InstallHost &host)
 {
     QStringList paths;
-    const int rows = mainForm.NextGridFileList->rowCount();
+    const int rows = host.fileRowCount();
     paths.reserve(rows);
     for (int row = 0; row < rows; ++row)
-        paths.append(mainForm.rowFilePathName(row));
+        paths.append(host.rowFilePathName(row));
     return paths;
 }
 

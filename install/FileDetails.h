@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class TMainForm;
+#include "install/InstallHost.h"
 
 // The "current file" box of the install windows: what they show of one
 // file from its row of the main window's file list.
@@ -25,10 +25,10 @@ QString fileGameNameText(const QString &titleShort, const QString &titleLong, co
 
 // The details of `path` of `size` bytes, whose row in the main window's list
 // is `row` (-1 when it has none: the texts are then built from empty cells).
-FileDetails fileDetailsOfRow(const TMainForm &mainForm, int row, const QString &path, quint64 size);
+FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &path, quint64 size);
 
 // The full path name of every row of the main window's list, in row order.
-QStringList mainFormFilePathNames(const TMainForm &mainForm);
+QStringList mainFormFilePathNames(const InstallHost &host);
 
 // The first index of `path` in `list`, letter case ignored; -1 when absent.
 qsizetype indexOfIgnoringCase(const QStringList &list, const QString &path);

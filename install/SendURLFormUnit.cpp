@@ -6,8 +6,6 @@
 
 #include "install/URLList.h"
 #include "install/URLListQRCode.h"
-#include "mainwindow/FBISettings.h"
-#include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemCodePage.h"
 
@@ -15,10 +13,11 @@ using namespace Qt::Literals::StringLiterals;
 
 TSendURLForm *SendURLForm = nullptr;
 
-TSendURLForm::TSendURLForm(QWidget *mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
+TSendURLForm::TSendURLForm(Install::InstallHost *host)
+    : QDialog(host ? host->hostWindow() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
                               | Qt::WindowCloseButtonHint)
-    , m_mainWindow(mainWindow)
+    , m_mainWindow(host ? host->hostWindow() : nullptr)
+    , m_host(host)
 {
     setupUi(this);
     setFixedSize(size());
@@ -85,11 +84,11 @@ void TSendURLForm::FormShow()
 void TSendURLForm::FormActivate()
 {
     MemoURL->setFocus();
-    if (!MainForm)
+    if (!m_host)
         return;
-    const int port = FBISettings::socketPortFromText(MainForm->EditPort->text());
-    LabelMessage->setText(u"[3DS IP: "_s + MainForm->RzComboBoxRemoteIP->currentText() + u"]  [Socket Port: "_s
-                          + QString::number(port) + u"]"_s);
+    const Install::InstallSettings settings = m_host->installSettings();
+    LabelMessage->setText(u"[3DS IP: "_s + settings.remoteIP + u"]  [Socket Port: "_s
+                          + QString::number(settings.socketPort) + u"]"_s);
 }
 
 void TSendURLForm::FormClose()
@@ -134,10 +133,10 @@ void TSendURLForm::PaintBox1Paint()
 void TSendURLForm::RzButtonSendClick()
 {
     const QStringList lines = memoLines(MemoURL->toPlainText());
-    if (lines.isEmpty() || !MainForm)
+    if (lines.isEmpty() || !m_host)
         return;
-    const int port = FBISettings::socketPortFromText(MainForm->EditPort->text());
-    SendTypedURLList(Platform::toSystemCodePage(MainForm->RzComboBoxRemoteIP->currentText()), quint16(port), lines);
+    const Install::InstallSettings settings = m_host->installSettings();
+    SendTypedURLList(Platform::toSystemCodePage(settings.remoteIP), quint16(settings.socketPort), lines);
 }
 
 void TSendURLForm::RzButtonCloseClick()

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "install/FBISocketLink.h"
+#include "install/InstallHost.h"
 
 #include "ui_SendURLForm.h"
 
@@ -18,7 +19,7 @@ class TSendURLForm final : public QDialog, public Ui::SendURLForm
     Q_OBJECT
 
 public:
-    explicit TSendURLForm(QWidget *mainWindow);
+    explicit TSendURLForm(Install::InstallHost *host);
     ~TSendURLForm() override;
 
     // The memo's lines as the list is built from them: an empty text has
@@ -52,6 +53,7 @@ private:
     void AddLog(const QString &text);
 
     QWidget *m_mainWindow;
+    Install::InstallHost *m_host;
     QImage QRCodeBitmap;
     // The connection of one push; waits pump events, so a second click
     // during a push is ignored rather than reusing the busy link.

@@ -6,8 +6,6 @@
 #include "install/HttpFileServer.h"
 #include "install/URLList.h"
 #include "install/URLListQRCode.h"
-#include "mainwindow/FBISettings.h"
-#include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemCodePage.h"
 
@@ -25,10 +23,11 @@ const QString FileProblemText = u"当前传送的文件出现问题，请在FBI�
 
 } // namespace
 
-TTransToFBI243Form::TTransToFBI243Form(QWidget *mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
+TTransToFBI243Form::TTransToFBI243Form(Install::InstallHost *host)
+    : QDialog(host ? host->hostWindow() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
                               | Qt::WindowCloseButtonHint)
-    , m_mainWindow(mainWindow)
+    , m_mainWindow(host ? host->hostWindow() : nullptr)
+    , m_host(host)
 {
     setupUi(this);
     setFixedSize(size());
@@ -62,10 +61,11 @@ void TTransToFBI243Form::FormCreate()
     connect(IdHTTPServer, &HttpFileServer::fileMissing, this, &TTransToFBI243Form::IdHTTPServerFileMissing);
     connect(IdHTTPServer, &HttpFileServer::fileSending, this, &TTransToFBI243Form::IdHTTPServerFileSending);
     connect(IdHTTPServer, &HttpFileServer::fileCut, this, &TTransToFBI243Form::IdHTTPServerFileCut);
-    if (!MainForm)
+    if (!m_host)
         return;
-    m_httpPort = quint16(FBISettings::httpPortFromText(MainForm->EditHttpPort->text()));
-    const QString error = IdHTTPServer->start(MainForm->RzComboBoxComputerIP->currentText(), m_httpPort);
+    const Install::InstallSettings settings = m_host->installSettings();
+    m_httpPort = quint16(settings.httpPort);
+    const QString error = IdHTTPServer->start(settings.computerIP, m_httpPort);
     if (!error.isEmpty())
         Platform::showError(error);
 }
@@ -113,7 +113,7 @@ void TTransToFBI243Form::FormShow()
 
 void TTransToFBI243Form::FormActivate()
 {
-    if (!MainForm || !IdHTTPServer || m_pushing)
+    if (!m_host || !IdHTTPServer || m_pushing)
         return;
     MemoMessage->clear();
     RzButtonTransRetry->setEnabled(false);
@@ -125,7 +125,7 @@ void TTransToFBI243Form::FormActivate()
         m_queueHandedOver = true;
     }
     followServerQueue();
-    MainFormNextGridFileList = Install::mainFormFilePathNames(*MainForm);
+    MainFormNextGridFileList = Install::mainFormFilePathNames(*m_host);
 
     {
         Platform::GridUpdateLocker update(NextGridFileListTransToFBI);
@@ -138,11 +138,12 @@ void TTransToFBI243Form::FormActivate()
     if (!FilePathNameList.isEmpty())
         showFileDetails(FilePathNameList.first());
 
-    const QString version = MainForm->RzComboBoxFBIVersion->currentText();
-    const QString remoteIP = MainForm->RzComboBoxRemoteIP->currentText();
-    const QString computerIP = MainForm->RzComboBoxComputerIP->currentText();
-    const int socketPort = FBISettings::socketPortFromText(MainForm->EditPort->text());
-    const int httpPort = FBISettings::httpPortFromText(MainForm->EditHttpPort->text());
+    const Install::InstallSettings settings = m_host->installSettings();
+    const QString version = settings.fbiVersionText;
+    const QString remoteIP = settings.remoteIP;
+    const QString computerIP = settings.computerIP;
+    const int socketPort = settings.socketPort;
+    const int httpPort = settings.httpPort;
     if (ModeIndex == 0) {
         setWindowTitle(TransferCaption);
         PanelQRCode->hide();
@@ -181,7 +182,7 @@ QByteArray TTransToFBI243Form::urlListText(const QStringList &fileNames) const
 {
     // The port the server really listens on, which is the one set at creation.
     const quint16 port = IdHTTPServer->isActive() ? IdHTTPServer->port() : m_httpPort;
-    return Install::fileURLListText(MainForm->RzComboBoxComputerIP->currentText(), port, fileNames);
+    return Install::fileURLListText(m_host->installSettings().computerIP, port, fileNames);
 }
 
 void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const QStringList &list)
@@ -215,7 +216,7 @@ void TTransToFBI243Form::showFileDetails(const QString &path)
 {
     const int row = int(Install::indexOfIgnoringCase(MainFormNextGridFileList, path));
     const Install::FileDetails details =
-        Install::fileDetailsOfRow(*MainForm, row, path, MainForm->Tarnik_GetFileSize(path));
+        Install::fileDetailsOfRow(*m_host, row, path, m_host->Tarnik_GetFileSize(path));
     ImageIcon->setPixmap(details.icon);
     ImageIcon->repaint();
     RzLabelFileGameName->setText(details.gameName);
@@ -268,7 +269,7 @@ void TTransToFBI243Form::IdHTTPServerFileRequested(const QString &filePathName)
 {
     followServerQueue();
     showTransferView();
-    if (MainForm)
+    if (m_host)
         showFileDetails(filePathName);
 }
 

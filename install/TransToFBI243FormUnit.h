@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "install/FBISocketLink.h"
+#include "install/InstallHost.h"
 
 #include "ui_TransToFBI243Form.h"
 
@@ -23,7 +24,7 @@ class TTransToFBI243Form final : public QDialog, public Ui::TransToFBI243Form
     Q_OBJECT
 
 public:
-    explicit TTransToFBI243Form(QWidget *mainWindow);
+    explicit TTransToFBI243Form(Install::InstallHost *host);
     ~TTransToFBI243Form() override;
 
     // 0: push the URL list over TCP; any other value: show it as a QR code.
@@ -73,6 +74,7 @@ private:
     void AddLog(const QString &text);
 
     QWidget *m_mainWindow;
+    Install::InstallHost *m_host;
     QStringList FileNameList;
     QStringList MainFormNextGridFileList;
     HttpFileServer *IdHTTPServer = nullptr;

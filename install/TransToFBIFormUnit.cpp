@@ -8,9 +8,6 @@
 #include <QTimer>
 
 #include "install/FileDetails.h"
-#include "mainwindow/FBISettings.h"
-#include "mainwindow/FileListColumns.h"
-#include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/SystemCodePage.h"
@@ -34,10 +31,10 @@ QString elapsedText(const QElapsedTimer &clock)
 
 } // namespace
 
-TTransToFBIForm::TTransToFBIForm(TMainForm *mainForm)
-    : QDialog(mainForm, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+TTransToFBIForm::TTransToFBIForm(Install::InstallHost *host)
+    : QDialog(host ? host->hostWindow() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                             | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_mainForm(mainForm)
+    , m_host(host)
     , m_transfer(*this)
 {
     setupUi(this);
@@ -92,12 +89,12 @@ bool TTransToFBIForm::event(QEvent *event)
 
 void TTransToFBIForm::FormShow()
 {
-    Platform::centreOn(this, m_mainForm);
+    Platform::centreOn(this, m_host ? m_host->hostWindow() : nullptr);
 }
 
 void TTransToFBIForm::FormActivate()
 {
-    if (m_transfer.isRunning() || !m_mainForm)
+    if (m_transfer.isRunning() || !m_host)
         return;
     m_activated = true;
     MemoMessage->clear();
@@ -121,30 +118,30 @@ void TTransToFBIForm::FormActivate()
         queue->clearRows();
         queue->addRows(int(FileListIndexList.size()));
         for (int i = 0; i < FileListIndexList.size(); ++i) {
-            const QString path = m_mainForm->rowFilePathName(queueRow(i));
+            const QString path = m_host->rowFilePathName(queueRow(i));
             queue->setCellText(i, QueueColumnPath, path);
             queue->setRowTextColor(i, pendingColor());
-            TotalFileSize += m_mainForm->Tarnik_GetFileSize(path);
+            TotalFileSize += m_host->Tarnik_GetFileSize(path);
         }
     }
 
     if (!FileListIndexList.isEmpty()) {
         const int row = queueRow(0);
-        const QString path = m_mainForm->rowFilePathName(row);
-        showFileDetails(row, path, m_mainForm->Tarnik_GetFileSize(path));
+        const QString path = m_host->rowFilePathName(row);
+        showFileDetails(row, path, m_host->Tarnik_GetFileSize(path));
     }
-    RzLabelTotalFileSize->setText(u"大小："_s + m_mainForm->Tarnik_FileSizeBytesToStr(TotalFileSize));
+    RzLabelTotalFileSize->setText(u"大小："_s + m_host->Tarnik_FileSizeBytesToStr(TotalFileSize));
 
-    const QString ip = m_mainForm->RzComboBoxRemoteIP->currentText();
-    const auto port = quint16(FBISettings::socketPortFromText(m_mainForm->EditPort->text()));
-    const auto bufKB = quint16(FBISettings::bufferSizeKiBFromText(m_mainForm->RzComboBoxBufSize->currentText()));
-    LabelMessage->setText(u"[FBI Version: "_s + m_mainForm->RzComboBoxFBIVersion->currentText()
-                          + u"]  [3DS IP: "_s + ip + u"]  [Socket Port: "_s + QString::number(port)
-                          + u"]  [Buffer Size: "_s + QString::number(bufKB) + u"KB]"_s);
+    const Install::InstallSettings settings = m_host->installSettings();
+    const auto port = quint16(settings.socketPort);
+    const auto bufKB = quint16(settings.bufferKiB);
+    LabelMessage->setText(u"[FBI Version: "_s + settings.fbiVersionText + u"]  [3DS IP: "_s + settings.remoteIP
+                          + u"]  [Socket Port: "_s + QString::number(settings.socketPort) + u"]  [Buffer Size: "_s
+                          + QString::number(settings.bufferKiB) + u"KB]"_s);
 
-    const auto format = Install::wireFormatForVersionIndex(m_mainForm->RzComboBoxFBIVersion->currentIndex());
+    const auto format = Install::wireFormatForVersionIndex(settings.fbiVersionIndex);
     if (format)
-        TransferFiles(Platform::toSystemCodePage(ip), port, bufKB, *format);
+        TransferFiles(Platform::toSystemCodePage(settings.remoteIP), port, bufKB, *format);
 }
 
 void TTransToFBIForm::TransferFiles(const QByteArray &IP, quint16 Port, quint16 BufKB,
@@ -159,7 +156,7 @@ void TTransToFBIForm::TransferFiles(const QByteArray &IP, quint16 Port, quint16 
     QStringList paths;
     paths.reserve(FileListIndexList.size());
     for (int i = 0; i < FileListIndexList.size(); ++i)
-        paths.append(m_mainForm->rowFilePathName(queueRow(i)));
+        paths.append(m_host->rowFilePathName(queueRow(i)));
 
     TotalTransSize = 0;
     CurrentTransSize = 0;
@@ -196,12 +193,12 @@ int TTransToFBIForm::queueRow(int index) const
 
 void TTransToFBIForm::showFileDetails(int row, const QString &path, quint64 size)
 {
-    const Install::FileDetails details = Install::fileDetailsOfRow(*m_mainForm, row, path, size);
+    const Install::FileDetails details = Install::fileDetailsOfRow(*m_host, row, path, size);
     ImageIcon->setPixmap(details.icon);
     RzLabelFileGameName->setText(details.gameName);
     RzLabelProductCode->setText(details.productCode);
     RzLabelFilePathName->setText(details.filePathName);
-    RzLabelCurrentFileSize->setText(u"大小："_s + m_mainForm->Tarnik_FileSizeBytesToStr(size));
+    RzLabelCurrentFileSize->setText(u"大小："_s + m_host->Tarnik_FileSizeBytesToStr(size));
 }
 
 void TTransToFBIForm::setTexts(const FBITransferTexts &texts)
@@ -215,11 +212,11 @@ void TTransToFBIForm::setTexts(const FBITransferTexts &texts)
 void TTransToFBIForm::done(int result)
 {
     if (m_transfer.isRunning()) {
-        // Closing mid-file: end the run now rather than after the whole
-        // queue; the window goes once the run has returned.
+        // The run goes on and the window goes once it has returned; only a
+        // wait for the console under way now ends at once.
         m_closePending = true;
         m_closeResult = result;
-        m_transfer.cancel();
+        m_transfer.interruptWait();
         return;
     }
     QDialog::done(result);
@@ -289,23 +286,19 @@ void TTransToFBIForm::fileOpened(int index, const QString &path, quint64 size)
     RzProgressBarCurrentFile->setValue(0);
     m_fileClock.start();
     showFileDetails(row, path, size);
-    Platform::Grid *grid = m_mainForm->NextGridFileList;
-    Platform::GridUpdateLocker lock(grid);
-    grid->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
+    m_host->setRowTransferCells(row, u"传输中..."_s, std::nullopt);
 }
 
 void TTransToFBIForm::chunkSent(const Install::FBITransferProgress &progress)
 {
     CurrentTransSize = progress.fileSent;
     TotalTransSize = progress.totalSent;
-    RzLabelCurrentTransSize->setText(u"已传输："_s + m_mainForm->Tarnik_FileSizeBytesToStr(CurrentTransSize));
-    RzLabelTotalTransSize->setText(u"已传输："_s + m_mainForm->Tarnik_FileSizeBytesToStr(TotalTransSize));
+    RzLabelCurrentTransSize->setText(u"已传输："_s + m_host->Tarnik_FileSizeBytesToStr(CurrentTransSize));
+    RzLabelTotalTransSize->setText(u"已传输："_s + m_host->Tarnik_FileSizeBytesToStr(TotalTransSize));
     RzProgressBarCurrentFile->setValue(progress.filePercent);
     RzProgressBarTotalFile->setValue(progress.totalPercent);
     setTexts(progress.texts);
-    Platform::Grid *grid = m_mainForm->NextGridFileList;
-    Platform::GridUpdateLocker lock(grid);
-    grid->setCellInt(queueRow(progress.index), FileListColumnTransferProgress, progress.filePercent);
+    m_host->setRowTransferCells(queueRow(progress.index), std::nullopt, progress.filePercent);
 }
 
 void TTransToFBIForm::textsChanged(const FBITransferTexts &texts)
@@ -319,16 +312,10 @@ void TTransToFBIForm::fileSent(int index)
     if (index >= 0 && index < FileListIndexList.size())
         FileListIndexList[index] = QStringView(Install::SentQueueEntry).toString();
     NextGridFileListTransToFBI->setRowTextColor(index, palette().color(QPalette::WindowText));
-    Platform::Grid *grid = m_mainForm->NextGridFileList;
-    Platform::GridUpdateLocker lock(grid);
-    grid->setCellText(row, FileListColumnTransferOperation, u"传输完毕"_s);
+    m_host->setRowTransferCells(row, u"传输完毕"_s, std::nullopt);
 }
 
 void TTransToFBIForm::fileFailed(int index)
 {
-    const int row = queueRow(index);
-    Platform::Grid *grid = m_mainForm->NextGridFileList;
-    Platform::GridUpdateLocker lock(grid);
-    grid->setCellText(row, FileListColumnTransferOperation, u"开始传输"_s);
-    grid->setCellInt(row, FileListColumnTransferProgress, 0);
+    m_host->setRowTransferCells(queueRow(index), u"开始传输"_s, 0);
 }

@@ -5,22 +5,23 @@
 #include <QStringList>
 
 #include "install/FBITransfer.h"
+#include "install/InstallHost.h"
 #include "ui_TransToFBIForm.h"
 
 class QTimer;
-class TMainForm;
 
 // The socket push window for FBI up to 2.4.2. The main window fills
 // FileListIndexList, shows the window modally and afterwards reads
-// TransFailFileIndexList. The window reads its settings from the main
-// window's FBI controls, pushes the queued files through FBITransfer and
-// writes each file's state into the main grid (cells 10 and 11).
+// TransFailFileIndexList. The window reads its settings and rows through
+// the main window's InstallHost, pushes the queued files through
+// FBITransfer and writes each file's state into the main grid's transfer
+// cells.
 class TTransToFBIForm final : public QDialog, public Ui::TransToFBIForm, private Install::FBITransferObserver
 {
     Q_OBJECT
 
 public:
-    explicit TTransToFBIForm(TMainForm *mainForm);
+    explicit TTransToFBIForm(Install::InstallHost *host);
     ~TTransToFBIForm() override;
 
     // The queue: main-grid row numbers as decimal text, in sending order;
@@ -36,8 +37,9 @@ public:
     // The link's waits, for a caller that wants other bounds than the defaults.
     Install::FBISocketLink &link() { return m_transfer.link(); }
 
-    // A close request during a run ends the run first; the window closes
-    // once the run has returned.
+    // A close request during a run lets the run go on (a wait for the
+    // console under way ends at once); the window closes once the run has
+    // returned.
     void done(int result) override;
 
 signals:
@@ -80,7 +82,7 @@ private:
     QString CurrentTimeLeft;
     QString TotalTimeLeft;
 
-    TMainForm *m_mainForm;
+    Install::InstallHost *m_host;
     Install::FBITransfer m_transfer;
     bool m_activated = false;
     bool m_closePending = false;

@@ -1,5 +1,6 @@
 #include "install/URLList.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 
 #include "platform/SystemCodePage.h"
@@ -118,12 +119,25 @@ URLPushResult pushURLList(FBISocketLink &link, const QByteArray &ip, quint16 por
         return URLPushResult::ConnectFailed;
     }
     log(u"连接成功，准备传输数据..."_s);
-    const bool whole = link.SendData(packet->constData(), int(packet->size())) == packet->size();
-    if (whole)
+    QElapsedTimer sinceSend;
+    sinceSend.start();
+    bool delivered = false;
+    if (link.SendData(packet->constData(), int(packet->size())) == packet->size()
+        && link.waitDelivered(options.answerTimeoutMs)) {
+        const qint64 left = options.answerTimeoutMs - sinceSend.elapsed();
+        char answer = 1;
+        link.setReceiveTimeout(int(qMax<qint64>(left, 1)));
+        const int got = link.RecvData(&answer, 1);
+        link.setReceiveTimeout(0);
+        delivered = (got == 1 && answer == 0) || got == 0;
+    }
+    if (delivered)
         log(options.sentLogText);
-    link.pause(options.closeDelayMs);
+    const qint64 rest = options.closeDelayMs - sinceSend.elapsed();
+    if (rest > 0)
+        link.pause(int(rest));
     link.CloseFBISocket();
-    return whole ? URLPushResult::Sent : URLPushResult::SendFailed;
+    return delivered ? URLPushResult::Sent : URLPushResult::SendFailed;
 }
 
 } // namespace Install

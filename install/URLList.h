@@ -38,20 +38,26 @@ struct URLPushOptions
 {
     // Logged when the text does not fit; empty logs nothing.
     QString tooLongLogText;
-    // Logged when the whole packet went.
+    // Logged when FBI has the whole packet.
     QString sentLogText;
     // The connection stays open this long after the packet so FBI can read
     // it; a failed connection is closed at once.
     int closeDelayMs = 2000;
+    // How long FBI may take to take the packet and answer (FBI's own
+    // receive time-out).
+    int answerTimeoutMs = 15000;
 
     // The URL push window and the send-URL dialog.
     static URLPushOptions forFileList();
     static URLPushOptions forTypedList();
 };
 
+// SendFailed: the packet did not go whole or FBI did not confirm it.
 enum class URLPushResult { TooLong, ConnectFailed, SendFailed, Sent };
 
-// Logs through the link's log sink as the install windows do.
+// Logs through the link's log sink as the install windows do. The packet
+// counts as sent only once FBI has acknowledged every byte and answered 0
+// (or closed cleanly without an answer).
 URLPushResult pushURLList(FBISocketLink &link, const QByteArray &ip, quint16 port, const QByteArray &text,
                           const URLPushOptions &options);
 

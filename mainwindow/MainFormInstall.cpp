@@ -36,6 +36,49 @@ void runModal(Window *&variable, TMainForm *owner, Fill &&fill, After &&after)
 
 } // namespace
 
+Install::InstallSettings TMainForm::installSettings() const
+{
+    Install::InstallSettings settings;
+    settings.remoteIP = RzComboBoxRemoteIP->currentText();
+    settings.socketPort = FBISettings::socketPortFromText(EditPort->text());
+    settings.httpPort = FBISettings::httpPortFromText(EditHttpPort->text());
+    settings.bufferKiB = FBISettings::bufferSizeKiBFromText(RzComboBoxBufSize->currentText());
+    settings.fbiVersionIndex = RzComboBoxFBIVersion->currentIndex();
+    settings.fbiVersionText = RzComboBoxFBIVersion->currentText();
+    settings.computerIP = RzComboBoxComputerIP->currentText();
+    return settings;
+}
+
+int TMainForm::fileRowCount() const
+{
+    return NextGridFileList->rowCount();
+}
+
+Install::RowFileDetails TMainForm::rowFileDetails(int row) const
+{
+    Install::RowFileDetails details;
+    if (row < 0 || row >= NextGridFileList->rowCount())
+        return details;
+    details.icon = NextGridFileList->cellObject(row, FileListColumnIcon);
+    details.titleShort = NextGridFileList->cellText(row, FileListColumnTitleShort);
+    details.titleLong = NextGridFileList->cellText(row, FileListColumnTitleLong);
+    details.titleChs = NextGridFileList->cellText(row, FileListColumnTitleChs);
+    details.productCode = NextGridFileList->cellText(row, FileListColumnProductCode);
+    details.titleID = NextGridFileList->cellText(row, FileListColumnTitleID);
+    return details;
+}
+
+void TMainForm::setRowTransferCells(int row, const std::optional<QString> &operation, std::optional<int> percent)
+{
+    if (row < 0 || row >= NextGridFileList->rowCount())
+        return;
+    Platform::GridUpdateLocker update(NextGridFileList);
+    if (operation)
+        NextGridFileList->setCellText(row, FileListColumnTransferOperation, *operation);
+    if (percent)
+        NextGridFileList->setCellInt(row, FileListColumnTransferProgress, *percent);
+}
+
 QList<int> TMainForm::tickedRows() const
 {
     QList<int> rows;

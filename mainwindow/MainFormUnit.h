@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include "install/InstallHost.h"
 #include "mainwindow/FileGathering.h"
 #include "platform/IniStore.h"
 
@@ -25,7 +26,7 @@ class WindowPlacement;
 
 extern const QString ProgramVersion;
 
-class TMainForm final : public QMainWindow, public Ui::MainForm
+class TMainForm final : public QMainWindow, public Ui::MainForm, public Install::InstallHost
 {
     Q_OBJECT
 
@@ -38,8 +39,8 @@ public:
     QLabel *statusPanel(int index) const;
     void setStatusPanelText(int index, const QString &text);
 
-    quint64 Tarnik_GetFileSize(const QString &FileName) const;
-    QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const;
+    quint64 Tarnik_GetFileSize(const QString &FileName) const override;
+    QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const override;
     QDateTime Tarnik_GetFileDateTime(const QString &FileName, int FileTimeType) const;
 
     // Where the release list, the Chinese title list and the covers are
@@ -48,9 +49,16 @@ public:
     void setProgramFolder(const QString &folder);
 
     // A row's full path name: its folder cell followed by its file name cell.
-    QString rowFilePathName(int row) const;
+    QString rowFilePathName(int row) const override;
     // The same for several rows, in the order given.
     QStringList rowFilePathNames(const QList<int> &rows) const;
+
+    // Install::InstallHost: what the install windows read and write.
+    QWidget *hostWindow() override { return this; }
+    Install::InstallSettings installSettings() const override;
+    int fileRowCount() const override;
+    Install::RowFileDetails rowFileDetails(int row) const override;
+    void setRowTransferCells(int row, const std::optional<QString> &operation, std::optional<int> percent) override;
 
     // The settings file path for an executable: its folder + its name
     // without the last extension + ".ini".

@@ -26,18 +26,40 @@ bool waitReadable(int fd, int timeoutMs)
 
 FakeFBI::FakeFBI()
 {
+    if (!listen(0))
+        fail(u"listener: errno %1"_s.arg(errno));
+}
+
+bool FakeFBI::listen(quint16 port)
+{
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
     if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
         || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        fail(u"listener: errno %1"_s.arg(errno));
-        return;
-    }
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return false;
     m_port = ntohs(address.sin_port);
+    return true;
+}
+
+void FakeFBI::closeListener()
+{
+    closeFd(m_listener);
+    m_listener = -1;
+}
+
+bool FakeFBI::reopenListener()
+{
+    if (listen(m_port))
+        return true;
+    fail(u"listen again: errno %1"_s.arg(errno));
+    return false;
 }
 
 FakeFBI::~FakeFBI()
@@ -89,7 +111,7 @@ bool FakeFBI::noFurtherConnection(int waitMs)
     return !waitReadable(m_listener, waitMs);
 }
 
-QByteArray FakeFBI::readExactly(int fd, qint64 count)
+QByteArray FakeFBI::readExactly(int fd, qint64 count, int pauseEveryKiBUs)
 {
     if (count < 0 || count > MaxRead) {
         fail(u"implausible length %1"_s.arg(count));
@@ -102,10 +124,13 @@ QByteArray FakeFBI::readExactly(int fd, qint64 count)
             fail(u"read timed out after %1 of %2 bytes"_s.arg(done).arg(count));
             return bytes.left(done);
         }
-        const ssize_t n = ::recv(fd, bytes.data() + done, size_t(count - done), 0);
+        const qint64 want = pauseEveryKiBUs > 0 ? qMin<qint64>(1024, count - done) : count - done;
+        const ssize_t n = ::recv(fd, bytes.data() + done, size_t(want), 0);
         if (n <= 0)
             return bytes.left(done); // the caller sees the short read
         done += n;
+        if (pauseEveryKiBUs > 0)
+            ::usleep(useconds_t(pauseEveryKiBUs));
     }
     return bytes;
 }
@@ -159,8 +184,60 @@ bool FakeFBI::sendBytes(int fd, const QByteArray &bytes)
     return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
 }
 
+QByteArray FakeFBI::answerURLPacket(int fd)
+{
+    bool ok = false;
+    const quint64 length = readBigEndian(fd, 4, &ok);
+    if (!ok)
+        return {};
+    QByteArray packet(4, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i)
+        packet[i] = char(length >> (24 - 8 * i));
+    packet += readExactly(fd, qint64(length) + 1);
+    sendBytes(fd, QByteArray(1, '\0'));
+    return packet;
+}
+
 void FakeFBI::closeFd(int fd)
 {
     if (fd >= 0)
         ::close(fd);
+}
+
+void FormatBConsole::operator()(FakeFBI &fbi)
+{
+    const int fd = fbi.accept();
+    bool ok = false;
+    count = fbi.readBigEndian(fd, 4, &ok);
+    if (!ok)
+        fbi.fail(u"no file count"_s);
+    for (int i = 0; ok && i < answers.size(); ++i) {
+        if (answers.at(i) < 0) {
+            FakeFBI::closeFd(fd);
+            endedCleanly = true;
+            return;
+        }
+        fbi.sendBytes(fd, QByteArray(1, char(answers.at(i))));
+        if (answers.at(i) == 0)
+            break;
+        const quint64 size = fbi.readBigEndian(fd, 8, &ok);
+        if (!ok) {
+            fbi.fail(u"no size header"_s);
+            break;
+        }
+        const bool cut = cutAfter >= 0 && i == answers.size() - 1;
+        files.append(fbi.readExactly(fd, cut ? cutAfter : qint64(size), pauseEveryKiBUs));
+        if (cut) {
+            FakeFBI::closeFd(fd);
+            return;
+        }
+        if (quint64(i) + 1 == count) {
+            if (finalAnswer >= 0)
+                fbi.sendBytes(fd, QByteArray(1, char(finalAnswer)));
+            ::shutdown(fd, SHUT_WR);
+            break;
+        }
+    }
+    trailing = fbi.readToEnd(fd, &endedCleanly);
+    FakeFBI::closeFd(fd);
 }

@@ -46,13 +46,15 @@ inline QList<QByteArray> decodeImage(const QImage &image, int margin, int scale)
         scale);
 }
 
-// The peer takes one connection and keeps everything sent on it.
+// The peer takes one connection, answers the URL list as FBI does and
+// keeps everything sent on it.
 inline void receiveOnePush(FakeFBI &peer, QByteArray *received)
 {
     peer.start([received](FakeFBI &fbi) {
         bool clean = false;
         const int fd = fbi.accept();
-        *received = fbi.readToEnd(fd, &clean);
+        *received = fbi.answerURLPacket(fd);
+        *received += fbi.readToEnd(fd, &clean);
         FakeFBI::closeFd(fd);
     });
 }
@@ -72,7 +74,7 @@ inline void recordConnectWarnings(QtMsgType type, const QMessageLogContext &, co
 // Builds a window of the main window; `warnings` receives every connection
 // of its layout that found no slot.
 template<typename Window>
-std::unique_ptr<Window> createWindow(QWidget *mainWindow, QStringList *warnings)
+std::unique_ptr<Window> createWindow(TMainForm *mainWindow, QStringList *warnings)
 {
     connectWarnings().clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordConnectWarnings);

@@ -1,5 +1,10 @@
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cerrno>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -163,6 +168,70 @@ private slots:
         QCOMPARE(received.size(), data.size());
         QVERIFY(clean);
         QVERIFY(received == data);
+    }
+
+    // Bytes go from a file at an offset; a file shorter than asked ends the
+    // send with the bytes it had. The delivery wait returns only once the
+    // slow peer has taken every byte.
+    void sendFileAndWaitDelivered()
+    {
+        const QByteArray data = pattern(300 * 1024);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(data), data.size());
+        QVERIFY(file.flush());
+        FakeFBI peer;
+        peer.setReceiveBuffer(4096);
+        QByteArray received;
+        bool clean = false;
+        peer.start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            received = fbi.readToEnd(fd, &clean, 100);
+            FakeFBI::closeFd(fd);
+        });
+        FBISocketLink link;
+        QVERIFY(link.ConnectFBI(Loopback, peer.port()));
+        QCOMPARE(link.SendFile(file.handle(), 1000, 200 * 1024), 200 * 1024);
+        QCOMPARE(link.SendFile(file.handle(), 250 * 1024, 100 * 1024), 50 * 1024);
+        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::FileEnded);
+        QVERIFY(link.waitDelivered());
+        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::FileEnded); // untouched by success
+        link.shutdownSend();
+        QVERIFY(link.waitPeerClosed(5000));
+        link.CloseFBISocket();
+        peer.finish();
+        QVERIFY(clean);
+        QCOMPARE(received, data.mid(1000, 200 * 1024) + data.mid(250 * 1024));
+    }
+
+    // FBI closes its listener while it installs a file: a refused connect is
+    // tried again, with one log line, until it listens again or the bound
+    // passes.
+    void connectRetriesRefusal()
+    {
+        FakeFBI peer;
+        const quint16 port = peer.port();
+        peer.closeListener();
+        peer.start([](FakeFBI &fbi) {
+            QThread::msleep(1200);
+            if (!fbi.reopenListener())
+                return;
+            FakeFBI::closeFd(fbi.accept());
+        });
+        FBISocketLink link;
+        QStringList log;
+        link.setLogSink([&](const QString &line) { log.append(line); });
+        QVERIFY(!link.ConnectFBI(Loopback, port)); // no retry asked
+        QVERIFY(!link.ConnectFBI(Loopback, port, 300));
+        QCOMPARE(link.lastErrorCode(), ECONNREFUSED);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(link.ConnectFBI(Loopback, port, 10000));
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(log.size(), 3);
+        link.CloseFBISocket();
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
     }
 
     // Abort is the one way out that resets; a wait in progress ends with it.

@@ -1,7 +1,9 @@
 #include <QTest>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -37,8 +39,14 @@ public:
     QList<int> failed;
     QList<FBITransferProgress> chunks;
     std::function<void(const FBITransferProgress &)> onChunk;
+    std::function<void()> onPump;
 
     void log(const QString &text) override { logs.append(text); }
+    void pumpEvents() override
+    {
+        if (onPump)
+            onPump();
+    }
     void setRetryEnabled(bool enabled) override { retry = enabled; }
     void setAbortEnabled(bool enabled) override { abort = enabled; }
     void fileOpened(int index, const QString &, quint64) override { opened.append(index); }
@@ -55,51 +63,6 @@ public:
     {
         return int(std::count_if(chunks.cbegin(), chunks.cend(),
                                  [index](const FBITransferProgress &p) { return p.index == index; }));
-    }
-};
-
-// FBI 2.0.0 - 2.4.2 as the wire format describes it. `answers` holds the
-// ready byte for each file; -1 closes the connection instead of answering.
-// `cutAfter` >= 0 closes the connection after that many data bytes of the
-// last answered file.
-struct FormatBPeer
-{
-    QList<int> answers;
-    qint64 cutAfter = -1;
-    quint64 count = 0;
-    QList<QByteArray> files;
-    bool endedCleanly = false;
-
-    void operator()(FakeFBI &fbi)
-    {
-        const int fd = fbi.accept();
-        bool ok = false;
-        count = fbi.readBigEndian(fd, 4, &ok);
-        if (!ok)
-            fbi.fail(u"no file count"_s);
-        for (int i = 0; i < answers.size(); ++i) {
-            if (answers.at(i) < 0) {
-                FakeFBI::closeFd(fd);
-                endedCleanly = true;
-                files.append(QByteArray());
-                return;
-            }
-            fbi.sendBytes(fd, QByteArray(1, char(answers.at(i))));
-            if (answers.at(i) == 0)
-                break;
-            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
-            if (!ok) {
-                fbi.fail(u"no size header"_s);
-                break;
-            }
-            const bool cut = cutAfter >= 0 && i == answers.size() - 1;
-            files.append(fbi.readExactly(fd, cut ? cutAfter : qint64(size)));
-            if (cut)
-                break;
-        }
-        if (cutAfter < 0)
-            files.append(fbi.readToEnd(fd, &endedCleanly)); // nothing may follow
-        FakeFBI::closeFd(fd);
     }
 };
 
@@ -200,33 +163,170 @@ private slots:
         QVERIFY(!recorder.abort);
     }
 
+    // FBI's ready byte for the next file (or its closing 0 after the last)
+    // is what says a file went in; a 0, a closed connection or a missing
+    // closing 0 fails the file just sent, not the next one.
+    // Format A: a file counts as sent only when FBI, having read it, closes
+    // the connection cleanly. A file smaller than the socket buffers is
+    // taken by the kernel at once, whatever FBI then does with it.
+    void formatADelivery_data()
+    {
+        QTest::addColumn<int>("readBytes"); // -1: all, then close
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("FBI closes after the file") << -1 << true << true;
+        QTest::newRow("FBI reads part and resets") << 1000 << true << false;
+        QTest::newRow("FBI never closes") << -1 << false << false;
+    }
+
+    void formatADelivery()
+    {
+        QFETCH(int, readBytes);
+        QFETCH(bool, closes);
+        QFETCH(bool, sent);
+        const QByteArray content = pattern(3000, 20);
+        const QString path = writeFile(u"d1.cia"_s, content);
+        FakeFBI peer;
+        QByteArray received;
+        peer.start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
+            received = fbi.readExactly(fd, readBytes < 0 ? qint64(size) : readBytes);
+            if (!closes)
+                QThread::msleep(1500); // past the sender's bound
+            FakeFBI::closeFd(fd);
+        });
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        transfer.setPeerCloseTimeout(500);
+        QCOMPARE(transfer.run(settings(FBIWireFormat::A, peer.port()), {path}), QList<bool>{sent});
+        peer.finish();
+        if (sent) {
+            QCOMPARE(received, content);
+            QCOMPARE(recorder.logs, (QStringList{Connecting, Connected, Waiting, FileDone}));
+            QCOMPARE(recorder.sent, QList<int>{0});
+        } else {
+            QCOMPARE(recorder.logs, (QStringList{Connecting, Connected, Waiting, ChunkFailed}));
+            QCOMPARE(recorder.failed, QList<int>{0});
+            QVERIFY(recorder.sent.isEmpty());
+            QVERIFY(recorder.retry);
+        }
+    }
+
+    // FBI stops listening while it installs each file: the next connect is
+    // refused for a while and tried again, so the queue completes by itself.
+    // When FBI does not come back the run fails after the bound; a close
+    // request ends the wait at once.
+    void formatAReconnect_data()
+    {
+        QTest::addColumn<bool>("comesBack");
+        QTest::addColumn<bool>("interrupt");
+        QTest::newRow("listens again") << true << false;
+        QTest::newRow("never listens again") << false << false;
+        QTest::newRow("close request") << false << true;
+    }
+
+    void formatAReconnect()
+    {
+        QFETCH(bool, comesBack);
+        QFETCH(bool, interrupt);
+        const QList<QByteArray> contents{pattern(3000, 21), pattern(5000, 22), pattern(100, 23)};
+        const QStringList paths{writeFile(u"e1.cia"_s, contents[0]), writeFile(u"e2.cia"_s, contents[1]),
+                                writeFile(u"e3.cia"_s, contents[2])};
+        FakeFBI peer;
+        QList<QByteArray> received;
+        peer.start([&](FakeFBI &fbi) {
+            for (int i = 0; i < 3; ++i) {
+                const int fd = fbi.accept();
+                if (fd < 0)
+                    return;
+                fbi.closeListener(); // until this file is installed
+                bool ok = false;
+                const quint64 size = fbi.readBigEndian(fd, 8, &ok);
+                received.append(fbi.readExactly(fd, qint64(size)));
+                FakeFBI::closeFd(fd);
+                if (i == 2 || !comesBack)
+                    return;
+                QThread::msleep(1200);
+                if (!fbi.reopenListener())
+                    return;
+            }
+        });
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        transfer.setReconnectTimeout(comesBack ? FBITransfer::DefaultReconnectTimeoutMs : 1500);
+        QElapsedTimer clock;
+        if (interrupt) {
+            transfer.setReconnectTimeout(FBITransfer::DefaultReconnectTimeoutMs);
+            recorder.onPump = [&] {
+                if (recorder.logs.count(Connecting) == 2 && !clock.isValid())
+                    clock.start();
+                if (clock.isValid() && clock.elapsed() > 300)
+                    transfer.interruptWait();
+            };
+        }
+        QElapsedTimer total;
+        total.start();
+        const QList<bool> sent = transfer.run(settings(FBIWireFormat::A, peer.port()), paths);
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
+        if (comesBack) {
+            QCOMPARE(sent, (QList<bool>{true, true, true}));
+            QCOMPARE(received, contents);
+            QCOMPARE(recorder.logs,
+                     (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, Connected, Waiting,
+                                  FileDoneNext, Connecting, Connected, Waiting, FileDone, AllDone}));
+            QVERIFY(total.elapsed() >= 2400);
+            return;
+        }
+        QCOMPARE(sent, (QList<bool>{true, false, false}));
+        QCOMPARE(recorder.logs, (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, ConnectFailed}));
+        QVERIFY(recorder.retry);
+        QCOMPARE(recorder.opened, QList<int>{0});
+        if (interrupt)
+            QVERIFY(total.elapsed() < 5000);
+        else
+            QVERIFY(total.elapsed() >= 1400);
+    }
+
     void formatBAnswers_data()
     {
         QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("finalAnswer");
         QTest::addColumn<QList<bool>>("sent");
+        QTest::addColumn<QList<int>>("failed");
         QTest::addColumn<QStringList>("logTail");
-        QTest::newRow("both files") << QList<int>{1, 0xFF} << QList<bool>{true, true}
+        QTest::newRow("both files") << QList<int>{1, 0xFF} << 0 << QList<bool>{true, true} << QList<int>{}
                                     << QStringList{FileDone, AllDone};
-        QTest::newRow("zero first") << QList<int>{0} << QList<bool>{false, false}
+        QTest::newRow("zero first") << QList<int>{0} << 0 << QList<bool>{false, false} << QList<int>{}
                                     << QStringList{Connecting, Connected, Waiting, FbiStopped};
-        QTest::newRow("closes first") << QList<int>{-1} << QList<bool>{false, false}
+        QTest::newRow("closes first") << QList<int>{-1} << 0 << QList<bool>{false, false} << QList<int>{}
                                       << QStringList{Connecting, Connected, Waiting, FbiStopped};
-        QTest::newRow("zero second") << QList<int>{1, 0} << QList<bool>{true, false}
-                                     << QStringList{FileDoneNext, FbiStopped};
-        QTest::newRow("closes second") << QList<int>{1, -1} << QList<bool>{true, false}
-                                       << QStringList{FileDoneNext, FbiStopped};
+        QTest::newRow("zero after the first") << QList<int>{1, 0} << 0 << QList<bool>{false, false} << QList<int>{0}
+                                              << QStringList{FbiStopped};
+        QTest::newRow("closes after the first") << QList<int>{1, -1} << 0 << QList<bool>{false, false}
+                                                << QList<int>{0} << QStringList{FbiStopped};
+        QTest::newRow("no closing zero") << QList<int>{1, 1} << -1 << QList<bool>{true, false} << QList<int>{1}
+                                         << QStringList{FileDoneNext, u"开始发送文件 "_s, FbiStopped};
+        QTest::newRow("one instead of the closing zero")
+            << QList<int>{1, 1} << 1 << QList<bool>{true, false} << QList<int>{1}
+            << QStringList{FileDoneNext, u"开始发送文件 "_s, FbiStopped};
     }
 
     void formatBAnswers()
     {
         QFETCH(QList<int>, answers);
+        QFETCH(int, finalAnswer);
         QFETCH(QList<bool>, sent);
+        QFETCH(QList<int>, failed);
         QFETCH(QStringList, logTail);
         const QList<QByteArray> contents{pattern(1500, 3), pattern(700, 4)};
         const QStringList paths{writeFile(u"b1.cia"_s, contents[0]), writeFile(u"b2.cia"_s, contents[1])};
         FakeFBI peer;
-        FormatBPeer fbi;
+        FormatBConsole fbi;
         fbi.answers = answers;
+        fbi.finalAnswer = finalAnswer;
         peer.start(std::ref(fbi));
         Recorder recorder;
         FBITransfer transfer(recorder);
@@ -240,8 +340,15 @@ private slots:
             if (sent[i])
                 QCOMPARE(fbi.files.at(i), contents.at(i));
         }
-        QCOMPARE(fbi.files.last(), QByteArray()); // nothing after the last file or the refusal
-        QCOMPARE(recorder.logs.mid(recorder.logs.size() - logTail.size()), logTail);
+        QCOMPARE(fbi.trailing, QByteArray()); // nothing after the last file or the refusal
+        QCOMPARE(recorder.sent.size(), sent.count(true));
+        QCOMPARE(recorder.failed, failed);
+        QStringList tail = recorder.logs.mid(recorder.logs.size() - logTail.size());
+        for (QString &line : tail) {
+            if (line.startsWith(u"开始发送文件 "_s))
+                line = u"开始发送文件 "_s;
+        }
+        QCOMPARE(tail, logTail);
         QCOMPARE(recorder.retry, sent.contains(false));
         QVERIFY(!recorder.abort);
     }
@@ -256,7 +363,7 @@ private slots:
         QStringList queue{u"5"_s, u"7"_s, u"9"_s};
         {
             FakeFBI peer;
-            FormatBPeer fbi;
+            FormatBConsole fbi;
             fbi.answers = {1, 1};
             fbi.cutAfter = 1000;
             peer.start(std::ref(fbi));
@@ -277,7 +384,7 @@ private slots:
         QCOMPARE(queue, (QStringList{u"7"_s, u"9"_s}));
 
         FakeFBI peer;
-        FormatBPeer fbi;
+        FormatBConsole fbi;
         fbi.answers = {1, 1};
         peer.start(std::ref(fbi));
         Recorder recorder;
@@ -332,7 +439,7 @@ private slots:
     {
         const QString path = writeFile(u"n1.cia"_s, pattern(3000, 12));
         FakeFBI peer;
-        FormatBPeer fbi;
+        FormatBConsole fbi;
         fbi.answers = {1};
         peer.start(std::ref(fbi));
         Recorder recorder;
@@ -416,7 +523,7 @@ private slots:
         const QByteArray original = pattern(1 << 20, 11);
         const QString path = writeFile(u"changing.cia"_s, original);
         FakeFBI peer;
-        FormatBPeer fbi;
+        FormatBConsole fbi;
         fbi.answers = {1};
         peer.start(std::ref(fbi));
         Recorder recorder;
@@ -430,7 +537,7 @@ private slots:
         QVERIFY(fbi.endedCleanly); // FBI is not left waiting
         if (sent) {
             QCOMPARE(fbi.files.at(0), original); // exactly the announced bytes
-            QCOMPARE(fbi.files.at(1), QByteArray());
+            QCOMPARE(fbi.trailing, QByteArray());
         } else {
             QVERIFY(fbi.files.at(0).size() < original.size());
             QVERIFY(recorder.logs.contains(u"读取文件时出现错误 "_s + path));

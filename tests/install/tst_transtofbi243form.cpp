@@ -166,9 +166,8 @@ private slots:
         QList<QByteArray> replies;
         std::atomic<bool> fetched = false;
         peer.start([&](FakeFBI &fbi) {
-            bool clean = false;
             const int fd = fbi.accept();
-            packet = fbi.readToEnd(fd, &clean);
+            packet = fbi.answerURLPacket(fd);
             FakeFBI::closeFd(fd);
             for (const QString &target : urlTargets(packet))
                 replies.append(httpRequest(http, "GET", target.toLatin1()));

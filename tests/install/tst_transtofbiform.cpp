@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,41 +40,6 @@ QStringList logTexts(const TTransToFBIForm &window)
         texts.append(line.mid(line.indexOf(u"] "_s) + 2));
     return texts;
 }
-
-// FBI 2.0.0 - 2.4.2: the count, then per file the ready byte, the size and
-// the bytes. answers[i] is the ready byte of file i; `cutAfter` >= 0 ends
-// the connection after that many bytes of the last answered file.
-struct FormatBPeer
-{
-    QList<int> answers;
-    qint64 cutAfter = -1;
-    quint64 count = 0;
-    QList<QByteArray> files;
-
-    void operator()(FakeFBI &fbi)
-    {
-        const int fd = fbi.accept();
-        bool ok = false;
-        count = fbi.readBigEndian(fd, 4, &ok);
-        for (int i = 0; ok && i < answers.size(); ++i) {
-            fbi.sendBytes(fd, QByteArray(1, char(answers.at(i))));
-            if (answers.at(i) == 0)
-                break;
-            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
-            if (!ok)
-                break;
-            const bool cut = cutAfter >= 0 && i == answers.size() - 1;
-            files.append(fbi.readExactly(fd, cut ? cutAfter : qint64(size)));
-            if (cut) {
-                FakeFBI::closeFd(fd); // unread bytes make this a reset
-                return;
-            }
-        }
-        bool clean = false;
-        fbi.readToEnd(fd, &clean);
-        FakeFBI::closeFd(fd);
-    }
-};
 
 } // namespace
 
@@ -236,8 +202,9 @@ private slots:
     {
         addRows({pattern(2000, 14), pattern(300, 15)});
         FakeFBI peer;
-        FormatBPeer fbi;
-        fbi.answers = {1, 0};
+        FormatBConsole fbi;
+        fbi.answers = {1, 1};
+        fbi.finalAnswer = -1; // the second file is not confirmed
         peer.start(std::ref(fbi));
         setPeer(1, peer.port());
         auto form = window({u"0"_s, u"1"_s});
@@ -245,7 +212,7 @@ private slots:
                 [&form] { form->RzButtonClose->click(); }, Qt::QueuedConnection);
         QCOMPARE(Platform::execModal(form.get()), int(QDialog::Rejected));
         peer.finish();
-        QCOMPARE(fbi.files, m_contents.mid(0, 1));
+        QCOMPARE(fbi.files, m_contents);
         QCOMPARE(form->TransFailFileIndexList, QStringList{u"1"_s});
     }
 
@@ -259,9 +226,9 @@ private slots:
         QTest::addColumn<QString>("failLine");
         QTest::addColumn<QString>("secondRow");
         QTest::addColumn<bool>("abortEnabled");
-        // A refused file keeps "传输中..." until the main window resets it;
-        // a failed chunk leaves Abort as it was (enabled by the ready byte).
-        QTest::newRow("refused") << QList<int>{1, 0} << qint64(-1) << FbiStopped << u"传输中..."_s << false;
+        // FBI's 0 after the second file fails that file, not the third; a
+        // failed chunk leaves Abort as it was (enabled by the ready byte).
+        QTest::newRow("refused") << QList<int>{1, 1, 0} << qint64(-1) << FbiStopped << u"开始传输"_s << false;
         QTest::newRow("cut") << QList<int>{1, 1} << qint64(1000) << ChunkFailed << u"开始传输"_s << true;
     }
 
@@ -277,7 +244,7 @@ private slots:
         auto form = window({u"0"_s, u"1"_s, u"2"_s});
         {
             FakeFBI peer;
-            FormatBPeer fbi;
+            FormatBConsole fbi;
             fbi.answers = answers;
             fbi.cutAfter = cutAfter;
             peer.start(std::ref(fbi));
@@ -286,6 +253,7 @@ private slots:
             peer.finish();
             QCOMPARE(fbi.count, quint64(3));
             QCOMPARE(fbi.files.value(0), m_contents.at(0));
+            QVERIFY(fbi.files.size() < 3);
         }
         QCOMPARE(form->TransFailFileIndexList, (QStringList{u"1"_s, u"2"_s}));
         QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"1"_s, u"2"_s}));
@@ -299,7 +267,7 @@ private slots:
         QCOMPARE(form->RzButtonTransAbort->isEnabled(), abortEnabled);
 
         FakeFBI peer;
-        FormatBPeer fbi;
+        FormatBConsole fbi;
         fbi.answers = {1, 1};
         peer.start(std::ref(fbi));
         setPeer(1, peer.port());
@@ -388,7 +356,7 @@ private slots:
             FakeFBI::closeFd(fd);
         });
         FakeFBI second;
-        FormatBPeer fbi;
+        FormatBConsole fbi;
         fbi.answers = {1};
         second.start(std::ref(fbi));
         setPeer(1, first.port());
@@ -419,8 +387,8 @@ private slots:
         QCOMPARE(logTexts(*form).last(), FileDone);
     }
 
-    // Closing during a file ends the run at once; the window goes as soon
-    // as the run has returned, and the file comes back as not sent.
+    // Close during a run, the first included: the run goes on to the end of
+    // the queue and the window goes as soon as it has returned.
     void closeDuringTransfer_data()
     {
         QTest::addColumn<bool>("closeBox");
@@ -431,37 +399,158 @@ private slots:
     void closeDuringTransfer()
     {
         QFETCH(bool, closeBox);
-        addRows({pattern(4 << 20, 9), pattern(100, 10)});
+        addRows({pattern(2 << 20, 9), pattern(100, 10)});
         FakeFBI peer;
         peer.setReceiveBuffer(4096);
-        bool clean = true;
-        peer.start([&](FakeFBI &fbi) {
-            const int fd = fbi.accept();
-            bool ok = false;
-            fbi.readBigEndian(fd, 4, &ok);
-            fbi.sendBytes(fd, "\x01"_ba);
-            fbi.readToEnd(fd, &clean, 1000);
-            FakeFBI::closeFd(fd);
-        });
+        FormatBConsole fbi;
+        fbi.answers = {1, 1};
+        fbi.pauseEveryKiBUs = 200; // a slow console
+        peer.start(std::ref(fbi));
         setPeer(1, peer.port());
         auto form = window({u"0"_s, u"1"_s});
         QSignalSpy closed(form.get(), &QDialog::finished);
+        bool closedDuringRun = false;
         QTimer poll;
-        whenAbortEnabled(*form, poll, [&form, closeBox] {
+        whenAbortEnabled(*form, poll, [&form, &closed, &closedDuringRun, closeBox] {
             if (closeBox)
                 form->close();
             else
                 form->RzButtonClose->click();
+            closedDuringRun = form->isTransferring() && closed.isEmpty() && form->isVisible();
         });
         QVERIFY(showAndRun(*form));
         peer.finish();
-        QVERIFY(!clean);
+        QVERIFY(closedDuringRun);
+        QVERIFY(fbi.endedCleanly);
+        QCOMPARE(fbi.files, m_contents);
         QCOMPARE(closed.count(), 1);
         QCOMPARE(closed.at(0).at(0).toInt(), int(QDialog::Rejected));
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->isTransferring());
-        QCOMPARE(form->TransFailFileIndexList, (QStringList{u"0"_s, u"1"_s}));
-        QCOMPARE(cell10(0), u"开始传输"_s);
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        QCOMPARE(cell10(0), u"传输完毕"_s);
+        QCOMPARE(cell10(1), u"传输完毕"_s);
+        QCOMPARE(logTexts(*form).last(), AllDone);
+    }
+
+    // A close request while the run waits for the console ends that wait at
+    // once: here FBI never listens again after the first file (format A).
+    void closeDuringReconnectWait()
+    {
+        addRows({pattern(3000, 16), pattern(100, 17)});
+        FakeFBI peer;
+        peer.start([](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            fbi.closeListener(); // for good
+            bool ok = false;
+            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
+            fbi.readExactly(fd, qint64(size));
+            FakeFBI::closeFd(fd);
+        });
+        setPeer(0, peer.port());
+        auto form = window({u"0"_s, u"1"_s});
+        QSignalSpy closed(form.get(), &QDialog::finished);
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, form.get(), [&] {
+            if (logTexts(*form).count(Connecting) == 2) {
+                poll.stop();
+                form->RzButtonClose->click();
+            }
+        });
+        poll.start();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(showAndRun(*form));
+        QVERIFY(clock.elapsed() < 10000); // not the full reconnect bound
+        peer.finish();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(form->TransFailFileIndexList, QStringList{u"1"_s});
+        QCOMPARE(cell10(0), u"传输完毕"_s);
+        QCOMPARE(cell10(1), u"开始传输"_s);
+        QCOMPARE(logTexts(*form).last(), ConnectFailed);
+    }
+
+    // A file counts as sent only when the console confirms it. A console
+    // that reads part of a file small enough for the socket buffers and then
+    // resets, or that answers 0 after the first of three files, leaves the
+    // file queued and its row ready; Retry sends it again, counted.
+    void unconfirmedFileThenRetry_data()
+    {
+        QTest::addColumn<int>("versionIndex");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QStringList>("failLines");
+        QTest::newRow("A: part read, then reset") << 0 << 1 << QStringList{ChunkFailed};
+        // The bytes may still be queued here or already taken by the kernel
+        // when the reset comes: either rule's line is right.
+        QTest::newRow("B: part read, then reset") << 1 << 1 << QStringList{ChunkFailed, FbiStopped};
+        QTest::newRow("B: 0 after the first of three") << 1 << 3 << QStringList{FbiStopped};
+    }
+
+    void unconfirmedFileThenRetry()
+    {
+        QFETCH(int, versionIndex);
+        QFETCH(int, files);
+        QFETCH(QStringList, failLines);
+        QList<QByteArray> contents;
+        QStringList queue;
+        for (int i = 0; i < files; ++i) {
+            contents.append(pattern(3000 + i * 100, 18 + i));
+            queue.append(QString::number(i));
+        }
+        addRows(contents);
+        auto form = window(queue);
+        {
+            FakeFBI peer;
+            FormatBConsole fbi;
+            if (versionIndex == 0) {
+                peer.start([](FakeFBI &console) {
+                    const int fd = console.accept();
+                    bool ok = false;
+                    console.readBigEndian(fd, 8, &ok);
+                    console.readExactly(fd, 1000);
+                    FakeFBI::closeFd(fd); // the rest unread: a reset
+                });
+            } else {
+                fbi.answers = files == 1 ? QList<int>{1} : QList<int>{1, 0};
+                fbi.cutAfter = files == 1 ? 1000 : -1;
+                peer.start(std::ref(fbi));
+            }
+            setPeer(versionIndex, peer.port());
+            QVERIFY(showAndRun(*form));
+            peer.finish();
+        }
+        const QStringList log = logTexts(*form);
+        QVERIFY2(failLines.contains(log.last()), qPrintable(log.last()));
+        QVERIFY(!log.contains(FileDone) && !log.contains(FileDoneNext));
+        QCOMPARE(form->FileListIndexList, queue);
+        QCOMPARE(form->TransFailFileIndexList, queue);
+        for (int row = 0; row < files; ++row) {
+            QCOMPARE(cell10(row), u"开始传输"_s);
+            QCOMPARE(cell11(row), 0);
+        }
+        QVERIFY(form->RzButtonTransRetry->isEnabled());
+
+        FakeFBI peer;
+        FormatBConsole fbi;
+        QList<QByteArray> received;
+        if (versionIndex == 0) {
+            peer.start([&received](FakeFBI &console) { received.append(console.receiveFormatAFile().bytes); });
+        } else {
+            fbi.answers = QList<int>(files, 1);
+            peer.start(std::ref(fbi));
+        }
+        setPeer(versionIndex, peer.port());
+        QVERIFY(retryAndRun(*form));
+        peer.finish();
+        if (versionIndex == 1) {
+            QCOMPARE(fbi.count, quint64(files));
+            received = fbi.files;
+        }
+        QCOMPARE(received, contents);
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
+        for (int row = 0; row < files; ++row)
+            QCOMPARE(cell10(row), u"传输完毕"_s);
+        form->RzButtonClose->click();
     }
 
     // The first entry's details as the window shows them before the run

@@ -98,28 +98,45 @@ private slots:
         QCOMPARE(URLPushOptions::forTypedList().closeDelayMs, 2000);
     }
 
-    // The packet arrives whole, the connection stays open for the pause and
+    // The packet counts as sent only when FBI has it: its answer 0, or a
+    // clean close without one. The connection stays open for the pause and
     // then ends cleanly.
     void push_data()
     {
         QTest::addColumn<bool>("typed");
-        QTest::addColumn<QString>("sentLine");
-        QTest::newRow("file list") << false << Waiting;
-        QTest::newRow("typed list") << true << URLSent;
+        QTest::addColumn<QString>("peerKind");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("file list, answered") << false << u"answers"_s << true;
+        QTest::newRow("typed list, answered") << true << u"answers"_s << true;
+        QTest::newRow("closed without an answer") << false << u"closes"_s << true;
+        QTest::newRow("reset after part") << true << u"resets"_s << false;
+        QTest::newRow("no answer") << false << u"silent"_s << false;
     }
 
     void push()
     {
         QFETCH(bool, typed);
-        QFETCH(QString, sentLine);
+        QFETCH(QString, peerKind);
+        QFETCH(bool, sent);
         const QByteArray text = typed ? typedURLListText({u"http://h/新.cia"_s})
                                       : fileURLListText(u"127.0.0.1"_s, 8080, {u"a.cia"_s, u"b c.cia"_s});
+        const QByteArray expected = URLListPacket(text).value();
         FakeFBI peer;
         QByteArray packet;
         bool clean = false;
         peer.start([&](FakeFBI &fbi) {
             const int fd = fbi.accept();
-            packet = fbi.readToEnd(fd, &clean);
+            if (peerKind == u"answers"_s) {
+                packet = fbi.answerURLPacket(fd);
+                packet += fbi.readToEnd(fd, &clean);
+            } else if (peerKind == u"closes"_s) {
+                packet = fbi.readExactly(fd, expected.size());
+                clean = true;
+            } else if (peerKind == u"resets"_s) {
+                packet = fbi.readExactly(fd, 4); // the rest stays unread
+            } else {
+                packet = fbi.readToEnd(fd, &clean);
+            }
             FakeFBI::closeFd(fd);
         });
         FBISocketLink link;
@@ -129,12 +146,19 @@ private slots:
         link.setEventPump([&] { pumpsWhileOpen += link.isOpen() ? 1 : 0; });
         URLPushOptions options = typed ? URLPushOptions::forTypedList() : URLPushOptions::forFileList();
         options.closeDelayMs = 300;
-        QCOMPARE(pushURLList(link, Loopback, peer.port(), text, options), URLPushResult::Sent);
+        options.answerTimeoutMs = 500;
+        QCOMPARE(pushURLList(link, Loopback, peer.port(), text, options),
+                 sent ? URLPushResult::Sent : URLPushResult::SendFailed);
         peer.finish();
         QVERIFY(!link.isOpen());
-        QVERIFY(clean);
-        QCOMPARE(packet, URLListPacket(text).value());
-        QCOMPARE(log, (QStringList{Connecting, Connected, sentLine}));
+        if (peerKind != u"resets"_s) {
+            QVERIFY(clean);
+            QCOMPARE(packet, expected);
+        }
+        const QString sentLine = typed ? URLSent : Waiting;
+        const QStringList expectedLog =
+            sent ? QStringList{Connecting, Connected, sentLine} : QStringList{Connecting, Connected};
+        QCOMPARE(log, expectedLog);
         QVERIFY(pumpsWhileOpen > 2); // held open through the pause
     }
 

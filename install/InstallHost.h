@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+
+// What the install windows need of the main window, and all they may touch
+// of it: the FBI settings, the queued rows' file details, and a row's two
+// transfer cells.
+namespace Install {
+
+// The FBI page of the main window, its numbers already read with their
+// defaults (socket port 5000, HTTP port 8080, buffer 256 KiB).
+struct InstallSettings
+{
+    QString remoteIP;
+    int socketPort = 5000;
+    int httpPort = 8080;
+    int bufferKiB = 256;
+    int fbiVersionIndex = 0;
+    QString fbiVersionText;
+    QString computerIP;
+};
+
+// What the "current file" box shows of a row of the file list.
+struct RowFileDetails
+{
+    QPixmap icon;
+    QString titleShort;
+    QString titleLong;
+    QString titleChs;
+    QString productCode;
+    QString titleID;
+};
+
+class InstallHost
+{
+public:
+    virtual ~InstallHost() = default;
+
+    // The window the install windows belong to and centre on.
+    virtual QWidget *hostWindow() = 0;
+    virtual InstallSettings installSettings() const = 0;
+
+    virtual int fileRowCount() const = 0;
+    // Folder (with its trailing separator) followed by the file name.
+    virtual QString rowFilePathName(int row) const = 0;
+    // Empty details for a row that does not exist.
+    virtual RowFileDetails rowFileDetails(int row) const = 0;
+    virtual quint64 Tarnik_GetFileSize(const QString &FileName) const = 0;
+    virtual QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const = 0;
+
+    // Sets a row's transfer-operation text and progress percent (a cell
+    // without a value stays as it is) within one update of the grid.
+    virtual void setRowTransferCells(int row, const std::optional<QString> &operation,
+                                     std::optional<int> percent) = 0;
+};
+
+} // namespace Install
