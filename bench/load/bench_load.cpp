@@ -2,6 +2,7 @@
 // (add a folder, then reload), against the title-information reader alone
 // on the same files in the same run, for one or more file counts. Prints
 // wall times, the ratios, the time per row and the grid's memory per row.
+// Several counts run one after the other, each in a process of its own.
 //
 //   bench_load [counts] [runs]     counts: comma-separated, default 10000
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "mainwindow/MainFormUnit.h"
@@ -38,16 +40,6 @@ long peakRssKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// Starts the peak over from the memory in use now, so that each file count
-// gets its own peak.
-void resetPeakRss()
-{
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
 }
 
 // Bytes the program holds on the heap (every row's texts and pixels).
@@ -94,7 +86,6 @@ bool benchCount(int files, int runs)
     }
 
     std::vector<double> reader, load, reload, bytesPerRow;
-    resetPeakRss();
     const long peakBefore = peakRssKiB();
 
     for (int run = 0; run < runs; ++run) {
@@ -158,8 +149,15 @@ int main(int argc, char *argv[])
             counts.push_back(count.toInt());
     }
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    if (counts.size() == 1)
+        return benchCount(counts.front(), runs) ? 0 : 1;
+    // Each count in a process of its own, so that none starts with the
+    // memory another one left behind.
     for (const int files : counts) {
-        if (!benchCount(files, runs))
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::number(files), QString::number(runs)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             return 1;
     }
     return 0;
