@@ -1,5 +1,8 @@
 #include "mainwindow/FileListRowBuilder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,11 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace FileListRowBuilder {
 
 namespace {
-
-QString twoDigits(int value)
-{
-    return QString::number(value).rightJustified(2, u'0');
-}
 
 QImage fitIntoCell(const QImage &picture)
 {
@@ -49,20 +47,22 @@ QImage decodeBmp24(QByteArrayView bmp)
     const qsizetype pixels = u32(10);
     if (pixels < kHeaders || pixels > bmp.size() || bmp.size() - pixels < stride * height)
         return {};
-    // RGB32 is what the window's pixmaps hold, so the row's pixmap is made
-    // without another conversion.
-    QImage image(width, height, QImage::Format_RGB32);
-    for (qint32 y = 0; y < height; ++y) {
-        const auto *source = reinterpret_cast<const uchar *>(bmp.data() + pixels + y * stride);
-        auto *target = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - y));
-        for (qint32 x = 0; x < width; ++x, source += 3)
-            target[x] = qRgb(source[2], source[1], source[0]);
-    }
+    // BGR888 holds the BMP's own bytes: each line is one copy, and a row
+    // keeps three bytes a pixel instead of four.
+    QImage image(width, height, QImage::Format_BGR888);
+    for (qint32 y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(height - 1 - y), bmp.data() + pixels + y * stride, std::size_t(width) * 3);
     return image;
 }
 
 QImage ownIcon(const TCIAInfo &info)
 {
+    // Every title without a readable icon shows the same picture: decode it
+    // once and let the rows share it.
+    if (info.StreamIcon48.constData() == DefaultIconBitmap().constData()) {
+        static const QImage defaultIcon = decodeBmp24(DefaultIconBitmap());
+        return defaultIcon;
+    }
     QImage image = decodeBmp24(info.StreamIcon48);
     if (image.isNull())
         image = QImage::fromData(info.StreamIcon48, "BMP");
@@ -117,9 +117,33 @@ QString formatFileDateTime(const QDateTime &localTime, const DateTimeSeparators 
     const QDateTime shown = localTime.isValid() ? localTime : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     const QDate date = shown.date();
     const QTime time = shown.time();
-    return QString::number(date.year()).rightJustified(4, u'0') % separators.date % twoDigits(date.month())
-           % separators.date % twoDigits(date.day()) % u' ' % twoDigits(time.hour()) % separators.time
-           % twoDigits(time.minute()) % separators.time % twoDigits(time.second());
+    // One text a row: written digit by digit rather than pieced together.
+    const int year = date.year();
+    const QString yearText = year >= 0 && year <= 9999 ? QString() : QString::number(year).rightJustified(4, u'0');
+    QString text(15 + (yearText.isEmpty() ? 4 : yearText.size()), Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](int value, int digits) {
+        for (int d = digits - 1; d >= 0; --d, value /= 10)
+            out[d] = QChar(u'0' + value % 10);
+        out += digits;
+    };
+    if (yearText.isEmpty()) {
+        put(year, 4);
+    } else {
+        std::copy(yearText.cbegin(), yearText.cend(), out);
+        out += yearText.size();
+    }
+    *out++ = separators.date;
+    put(date.month(), 2);
+    *out++ = separators.date;
+    put(date.day(), 2);
+    *out++ = u' ';
+    put(time.hour(), 2);
+    *out++ = separators.time;
+    put(time.minute(), 2);
+    *out++ = separators.time;
+    put(time.second(), 2);
+    return text;
 }
 
 BatchContext BatchContext::load(const QString &programFolder, const DisplayRules::Options &options,
@@ -160,7 +184,7 @@ FileListRowData buildRow(const TCIAInfo &info, const ReleaseEntry &release, cons
     cells[18] = release.id;
     cells[19] = formatFileDateTime(file.modified, context.separators);
     cells[20] = file.attributes;
-    cells[21] = file.path.left(slash + 1);
+    cells[21] = file.folder.isEmpty() ? file.path.left(slash + 1) : file.folder;
     row.hasNoSmdh = info.HasNoSMDH;
     row.icon = rowIcon(info, context.options.source, context.programFolder);
     return row;

@@ -47,6 +47,9 @@ struct FileFacts
     quint64 size = 0;
     QDateTime modified; // local time; invalid for a file that was not found
     QString attributes; // the letters of cell 20
+    // The path up to and with its last "/", when the caller has it at hand
+    // (rows of one folder can share it); empty to take it from the path.
+    QString folder;
 };
 
 // What stays the same for every row of one loading batch.

@@ -115,6 +115,11 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
     {
         auto progress = beginProgress(u"载入CIA游戏文件至列表"_s);
         Platform::GridUpdateLocker update(NextGridFileList);
+        // Rows of one folder share its text, and rows of one picture (the
+        // default icon) share the pixmap.
+        QString folder;
+        qint64 pictureKey = 0;
+        QPixmap picture;
         const qsizetype count = List.size();
         for (qsizetype k = 0; k < count; ++k) {
             progress->pumpMessages();
@@ -124,11 +129,19 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
             if (!info.IsCIA)
                 continue;
 
-            // One look-up gives what Tarnik_GetFileSize, Tarnik_GetFileDateTime
-            // and the attribute letters would each look up again.
-            Platform::FileSummary summary = Platform::fileSummary(path);
+            // The reader looked the file up just before reading it; that
+            // gives what Tarnik_GetFileSize, Tarnik_GetFileDateTime and the
+            // attribute letters would each look up again.
+            const TitleInfo::CiaFileStatus &status = info.fileStatus();
+            Platform::FileSummary summary =
+                Platform::regularFileSummary(path, status.size, status.modifiedSeconds,
+                                             status.modifiedNanoseconds, status.ownerWritable);
             FileListRowBuilder::FileFacts facts;
             facts.path = path;
+            const QStringView pathFolder = QStringView(path).first(path.lastIndexOf(u'/') + 1);
+            if (folder != pathFolder)
+                folder = pathFolder.toString();
+            facts.folder = folder;
             facts.size = summary.size;
             facts.modified = std::move(summary.modified);
             facts.attributes = std::move(summary.attributes);
@@ -141,7 +154,14 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
             else
                 ++HasSMDHNumInTotal;
             NextGridFileList->setCellBool(row, FileListColumnChecked, autoChecked);
-            NextGridFileList->setCellObject(row, FileListColumnIcon, QPixmap::fromImage(std::move(data.icon)));
+            if (data.icon.isNull() || data.icon.cacheKey() != pictureKey) {
+                pictureKey = data.icon.cacheKey();
+                // The file's own icon stays in its three bytes a pixel.
+                const Qt::ImageConversionFlags flags =
+                    data.icon.format() == QImage::Format_BGR888 ? Qt::NoFormatConversion : Qt::AutoColor;
+                picture = QPixmap::fromImage(std::move(data.icon), flags);
+            }
+            NextGridFileList->setCellObject(row, FileListColumnIcon, picture);
             for (int column = FileListColumnFileName; column < FileListColumnCount; ++column) {
                 if (column == FileListColumnTransferProgress)
                     NextGridFileList->setCellInt(row, column, 0);

@@ -145,10 +145,10 @@ QDateTime fileDateTime(const QString &fileName, int kind)
 
 static QString attributeLetters(const QString &fileName, const FileStat &st)
 {
-    QString name = fileName;
+    QStringView name(fileName);
     while (name.size() > 1 && name.endsWith(u'/'))
         name.chop(1);
-    name = name.mid(name.lastIndexOf(u'/') + 1);
+    name = name.sliced(name.lastIndexOf(u'/') + 1);
 
     QString letters;
     if (st.isDir)
@@ -177,6 +177,21 @@ FileSummary fileSummary(const QString &fileName)
     summary.size = st->isDir ? 0 : st->size;
     summary.modified = toLocal(st->modified);
     summary.attributes = attributeLetters(fileName, *st);
+    return summary;
+}
+
+FileSummary regularFileSummary(const QString &fileName, quint64 size, qint64 modifiedSeconds,
+                               quint32 modifiedNanoseconds, bool ownerWritable)
+{
+    FileStat st;
+    st.size = size;
+    st.ownerWritable = ownerWritable;
+    st.modified.tv_sec = modifiedSeconds;
+    st.modified.tv_nsec = modifiedNanoseconds;
+    FileSummary summary;
+    summary.size = size;
+    summary.modified = toLocal(st.modified);
+    summary.attributes = attributeLetters(fileName, st);
     return summary;
 }
 

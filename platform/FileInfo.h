@@ -43,6 +43,10 @@ struct FileSummary
     QString attributes;
 };
 FileSummary fileSummary(const QString &fileName);
+// The same summary of a regular file from what the caller's own look-up of
+// it found, sparing a second one.
+FileSummary regularFileSummary(const QString &fileName, quint64 size, qint64 modifiedSeconds,
+                               quint32 modifiedNanoseconds, bool ownerWritable);
 
 // The temporary folder in its canonical form, ending in "/".
 QString tempDir();

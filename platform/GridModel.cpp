@@ -1,6 +1,7 @@
 #include "platform/GridModel.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include <QCollator>
@@ -34,6 +35,37 @@ bool holdsValue(GridColumnKind kind)
         || kind == GridColumnKind::Number;
 }
 
+// Check boxes and progress bars keep their value beside its text.
+bool storesValue(GridColumnKind kind)
+{
+    return kind == GridColumnKind::CheckBox || kind == GridColumnKind::Progress;
+}
+
+bool storesText(GridColumnKind kind)
+{
+    return kind != GridColumnKind::Increment && kind != GridColumnKind::Picture;
+}
+
+// Text that is no whole number counts as 0, as the number mask shows it.
+qint64 numberValue(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+// The texts of check marks and percentages, made once for every row.
+QString numberText(qint64 value)
+{
+    static const std::array<QString, 101> small = [] {
+        std::array<QString, 101> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(i);
+        return texts;
+    }();
+    return value >= 0 && value < qint64(small.size()) ? small[std::size_t(value)] : QString::number(value);
+}
+
 } // namespace
 
 GridModel::GridModel(QObject *parent)
@@ -46,16 +78,42 @@ GridModel::~GridModel() = default;
 void GridModel::setColumns(const GridColumns &columns)
 {
     beginResetModel();
+    const GridColumns oldColumns = m_columns;
+    const std::vector<int> oldText = m_textSlot;
+    const std::vector<int> oldValue = m_valueSlot;
+    const std::vector<int> oldPicture = m_pictureSlot;
     m_columns = columns;
+    m_textSlot.assign(size_t(columns.size()), -1);
+    m_valueSlot.assign(size_t(columns.size()), -1);
     m_pictureSlot.assign(size_t(columns.size()), -1);
-    m_pictureCount = 0;
+    m_textCount = m_valueCount = m_pictureCount = 0;
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        if (columns[c].kind == GridColumnKind::Picture)
+        const GridColumnKind k = columns[c].kind;
+        if (storesText(k))
+            m_textSlot[size_t(c)] = m_textCount++;
+        if (storesValue(k))
+            m_valueSlot[size_t(c)] = m_valueCount++;
+        if (k == GridColumnKind::Picture)
             m_pictureSlot[size_t(c)] = m_pictureCount++;
     }
+    // Rows already there keep what their columns can still hold.
     for (Row &row : m_rows) {
-        row.cells.resize(size_t(columns.size()));
-        row.pictures.resize(size_t(m_pictureCount));
+        Row fresh = makeRow();
+        const size_t shared = size_t(std::min(oldColumns.size(), columns.size()));
+        for (size_t c = 0; c < shared; ++c) {
+            if (oldText[c] >= 0 && m_textSlot[c] >= 0)
+                fresh.texts[size_t(m_textSlot[c])] = row.texts[size_t(oldText[c])];
+            if (oldValue[c] >= 0 && m_valueSlot[c] >= 0)
+                fresh.values[size_t(m_valueSlot[c])] = row.values[size_t(oldValue[c])];
+            if (oldPicture[c] >= 0 && m_pictureSlot[c] >= 0)
+                fresh.pictures[size_t(m_pictureSlot[c])] = row.pictures[size_t(oldPicture[c])];
+            if (row.colors && row.colors[c].set) {
+                if (!fresh.colors)
+                    fresh.colors = std::make_unique<CellColor[]>(size_t(columns.size()));
+                fresh.colors[c] = row.colors[c];
+            }
+        }
+        row = std::move(fresh);
     }
     m_committed = count();
     endResetModel();
@@ -85,15 +143,14 @@ bool GridModel::validCell(int row, int column) const
 
 QString GridModel::displayText(int row, int column) const
 {
-    const Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
     switch (m_columns[column].kind) {
     case GridColumnKind::Increment:
         return QString::number(row + 1);
     case GridColumnKind::Text:
     case GridColumnKind::Hyperlink:
-        return cell.text;
+        return m_rows[size_t(row)].texts[size_t(m_textSlot[size_t(column)])];
     case GridColumnKind::Number:
-        return groupedNumber(cell.value);
+        return groupedNumber(cellValue(row, column));
     case GridColumnKind::CheckBox:
     case GridColumnKind::Picture:
     case GridColumnKind::Progress:
@@ -109,17 +166,16 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const int column = index.column();
     const GridColumn &def = m_columns[column];
-    const Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
     switch (role) {
     case Qt::DisplayRole:
         return displayText(row, column);
     case Qt::CheckStateRole:
         if (def.kind == GridColumnKind::CheckBox)
-            return cell.value != 0 ? Qt::Checked : Qt::Unchecked;
+            return cellValue(row, column) != 0 ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::ForegroundRole:
-        if (cell.hasColor)
-            return QColor::fromRgba(cell.color);
+        if (const CellColor *color = cellColor(row, column))
+            return QColor::fromRgba(color->rgba);
         if (def.textColor.isValid())
             return def.textColor;
         return {};
@@ -139,15 +195,17 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     case SortRole:
         if (holdsValue(def.kind))
-            return cell.value;
-        return cell.text;
+            return cellValue(row, column);
+        if (m_textSlot[size_t(column)] >= 0)
+            return m_rows[size_t(row)].texts[size_t(m_textSlot[size_t(column)])];
+        return QString();
     case PictureRole:
         if (m_pictureSlot[size_t(column)] >= 0)
             return m_rows[size_t(row)].pictures[size_t(m_pictureSlot[size_t(column)])];
         return {};
     case ProgressRole:
         if (def.kind == GridColumnKind::Progress)
-            return int(cell.value);
+            return int(cellValue(row, column));
         return {};
     default:
         return {};
@@ -199,10 +257,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
     const bool descending = order == Qt::DescendingOrder;
     if (how == GridSort::Number) {
         std::vector<qint64> keys(m_rows.size());
-        for (size_t r = 0; r < m_rows.size(); ++r) {
-            const Cell &cell = m_rows[r].cells[size_t(column)];
-            keys[r] = holdsValue(m_columns[column].kind) ? cell.value : cell.text.toLongLong();
-        }
+        const bool stored = m_textSlot[size_t(column)] >= 0;
+        for (size_t r = 0; r < m_rows.size(); ++r)
+            keys[r] = stored ? cellValue(int(r), column) : 0;
         std::stable_sort(newOrder.begin(), newOrder.end(), [&](int a, int b) {
             return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
         });
@@ -249,12 +306,15 @@ void GridModel::commitRows()
 GridModel::Row GridModel::makeRow() const
 {
     Row row;
-    row.cells.resize(size_t(m_columns.size()));
+    row.texts = std::make_unique<QString[]>(size_t(m_textCount));
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].kind == GridColumnKind::Number)
-            row.cells[size_t(c)].text = QStringLiteral("0");
+            row.texts[size_t(m_textSlot[size_t(c)])] = QStringLiteral("0");
     }
-    row.pictures.resize(size_t(m_pictureCount));
+    if (m_valueCount > 0)
+        row.values = std::make_unique<qint64[]>(size_t(m_valueCount));
+    if (m_pictureCount > 0)
+        row.pictures = std::make_unique<QPixmap[]>(size_t(m_pictureCount));
     return row;
 }
 
@@ -263,11 +323,10 @@ int GridModel::addRows(int rowsToAdd)
     const int first = count();
     if (rowsToAdd <= 0)
         return first;
-    const Row blank = makeRow();
     if (m_rows.capacity() < m_rows.size() + size_t(rowsToAdd))
         m_rows.reserve(std::max(m_rows.size() + size_t(rowsToAdd), m_rows.capacity() * 2));
     for (int i = 0; i < rowsToAdd; ++i)
-        m_rows.push_back(blank);
+        m_rows.push_back(makeRow());
     if (m_updateDepth == 0)
         commitRows();
     return first;
@@ -489,49 +548,64 @@ void GridModel::flushDirty()
     m_dirtyRight = -1;
 }
 
-void GridModel::storeValue(Cell &cell, GridColumnKind kind, qint64 value)
-{
-    if (kind == GridColumnKind::CheckBox)
-        value = value != 0 ? 1 : 0;
-    cell.value = value;
-    cell.text = QString::number(value);
-}
-
 QString GridModel::cellText(int row, int column) const
 {
     if (!validCell(row, column))
         return {};
     if (m_columns[column].kind == GridColumnKind::Increment)
         return QString::number(row + 1);
-    return m_rows[size_t(row)].cells[size_t(column)].text;
+    const int slot = m_textSlot[size_t(column)];
+    return slot >= 0 ? m_rows[size_t(row)].texts[size_t(slot)] : QString();
 }
 
-GridModel::Cell *GridModel::writableCell(int row, int column)
+QString *GridModel::writableText(int row, int column)
 {
     if (!validCell(row, column))
         return nullptr;
-    const GridColumnKind k = m_columns[column].kind;
-    if (k == GridColumnKind::Increment || k == GridColumnKind::Picture)
-        return nullptr;
-    return &m_rows[size_t(row)].cells[size_t(column)];
+    const int slot = m_textSlot[size_t(column)];
+    return slot >= 0 ? &m_rows[size_t(row)].texts[size_t(slot)] : nullptr;
+}
+
+qint64 GridModel::cellValue(int row, int column) const
+{
+    const int slot = m_valueSlot[size_t(column)];
+    if (slot >= 0)
+        return m_rows[size_t(row)].values[size_t(slot)];
+    const QString &text = m_rows[size_t(row)].texts[size_t(m_textSlot[size_t(column)])];
+    return m_columns[column].kind == GridColumnKind::Number ? numberValue(text) : text.toLongLong();
+}
+
+void GridModel::setValue(int row, int column, qint64 value)
+{
+    QString *text = writableText(row, column);
+    if (!text)
+        return;
+    const int slot = m_valueSlot[size_t(column)];
+    if (slot >= 0) {
+        if (m_columns[column].kind == GridColumnKind::CheckBox)
+            value = value != 0 ? 1 : 0;
+        m_rows[size_t(row)].values[size_t(slot)] = value;
+    }
+    *text = numberText(value);
+    cellChanged(row, column, column);
 }
 
 void GridModel::setCellText(int row, int column, const QString &text)
 {
-    Cell *target = writableCell(row, column);
+    QString *target = writableText(row, column);
     if (!target)
         return;
-    Cell &cell = *target;
-    const GridColumnKind k = m_columns[column].kind;
-    if (holdsValue(k)) {
-        // Text that is no whole number counts as 0, as the number mask shows it.
-        bool ok = false;
-        const qint64 v = text.trimmed().toLongLong(&ok);
-        storeValue(cell, k, ok ? v : 0);
-        if (k == GridColumnKind::Number)
-            cell.text = text.isEmpty() ? QStringLiteral("0") : text;
-    } else {
-        cell.text = text;
+    switch (m_columns[column].kind) {
+    case GridColumnKind::CheckBox:
+    case GridColumnKind::Progress:
+        setValue(row, column, numberValue(text));
+        return;
+    case GridColumnKind::Number:
+        *target = text.isEmpty() ? QStringLiteral("0") : text;
+        break;
+    default:
+        *target = text;
+        break;
     }
     cellChanged(row, column, column);
 }
@@ -550,24 +624,19 @@ qint64 GridModel::cellInt(int row, int column) const
 {
     if (!validCell(row, column))
         return 0;
-    const GridColumnKind k = m_columns[column].kind;
-    if (k == GridColumnKind::Increment)
+    switch (m_columns[column].kind) {
+    case GridColumnKind::Increment:
         return row + 1;
-    const Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
-    return holdsValue(k) ? cell.value : cell.text.toLongLong();
+    case GridColumnKind::Picture:
+        return 0;
+    default:
+        return cellValue(row, column);
+    }
 }
 
 void GridModel::setCellInt(int row, int column, qint64 value)
 {
-    Cell *cell = writableCell(row, column);
-    if (!cell)
-        return;
-    const GridColumnKind k = m_columns[column].kind;
-    if (holdsValue(k))
-        storeValue(*cell, k, value);
-    else
-        cell->text = QString::number(value);
-    cellChanged(row, column, column);
+    setValue(row, column, value);
 }
 
 QPixmap GridModel::cellObject(int row, int column) const
@@ -585,21 +654,29 @@ void GridModel::setCellObject(int row, int column, const QPixmap &picture)
     cellChanged(row, column, column);
 }
 
+const GridModel::CellColor *GridModel::cellColor(int row, int column) const
+{
+    const Row &r = m_rows[size_t(row)];
+    return r.colors && r.colors[size_t(column)].set ? &r.colors[size_t(column)] : nullptr;
+}
+
 QColor GridModel::cellTextColor(int row, int column) const
 {
     if (!validCell(row, column))
         return {};
-    const Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
-    return cell.hasColor ? QColor::fromRgba(cell.color) : QColor();
+    const CellColor *color = cellColor(row, column);
+    return color ? QColor::fromRgba(color->rgba) : QColor();
 }
 
 void GridModel::setCellTextColor(int row, int column, const QColor &color)
 {
     if (!validCell(row, column))
         return;
-    Cell &cell = m_rows[size_t(row)].cells[size_t(column)];
-    cell.hasColor = color.isValid();
-    cell.color = color.isValid() ? color.rgba() : 0;
+    Row &r = m_rows[size_t(row)];
+    if (!r.colors && color.isValid())
+        r.colors = std::make_unique<CellColor[]>(size_t(m_columns.size()));
+    if (r.colors)
+        r.colors[size_t(column)] = {color.isValid() ? color.rgba() : 0, color.isValid()};
     cellChanged(row, column, column);
 }
 
@@ -607,9 +684,14 @@ void GridModel::setRowTextColor(int row, const QColor &color)
 {
     if (row < 0 || row >= count() || m_columns.isEmpty())
         return;
-    for (Cell &cell : m_rows[size_t(row)].cells) {
-        cell.hasColor = color.isValid();
-        cell.color = color.isValid() ? color.rgba() : 0;
+    Row &r = m_rows[size_t(row)];
+    if (!color.isValid()) {
+        r.colors.reset();
+    } else {
+        if (!r.colors)
+            r.colors = std::make_unique<CellColor[]>(size_t(m_columns.size()));
+        for (qsizetype c = 0; c < m_columns.size(); ++c)
+            r.colors[size_t(c)] = {color.rgba(), true};
     }
     cellChanged(row, 0, int(m_columns.size()) - 1);
 }

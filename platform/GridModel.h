@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -94,32 +95,43 @@ signals:
     void checkBoxToggled(int row, int column, bool checked);
 
 private:
-    struct Cell
+    struct CellColor
     {
-        QString text;
-        qint64 value = 0;
-        QRgb color = 0;
-        bool hasColor = false;
+        QRgb rgba = 0;
+        bool set = false;
     };
+    // One row's cells, each kind in its own array so that a row holds no
+    // space its columns do not use: texts for every written column, values
+    // for check boxes and progress bars, pictures, and colours only once a
+    // cell of the row gets one of its own.
     struct Row
     {
-        std::vector<Cell> cells;
-        std::vector<QPixmap> pictures; // one per Picture column
+        std::unique_ptr<QString[]> texts;
+        std::unique_ptr<qint64[]> values;
+        std::unique_ptr<QPixmap[]> pictures;
+        std::unique_ptr<CellColor[]> colors;
     };
 
     bool validCell(int row, int column) const;
-    // Null for a cell the program may not write (row numbers, pictures).
-    Cell *writableCell(int row, int column);
     Row makeRow() const;
+    // Null for a cell the program may not write (row numbers, pictures).
+    QString *writableText(int row, int column);
+    qint64 cellValue(int row, int column) const;
+    void setValue(int row, int column, qint64 value);
+    const CellColor *cellColor(int row, int column) const;
     void cellChanged(int row, int firstColumn, int lastColumn);
     void flushDirty();
-    void storeValue(Cell &cell, GridColumnKind kind, qint64 value);
     QString displayText(int row, int column) const;
     bool reorderIfChanged(const std::vector<int> &newOrder);
     std::vector<bool> rowMask(const QList<int> &rows) const;
 
     GridColumns m_columns;
-    std::vector<int> m_pictureSlot; // per column, -1 when not a picture
+    // Per column, the index into a row's array of that kind, or -1.
+    std::vector<int> m_textSlot;
+    std::vector<int> m_valueSlot;
+    std::vector<int> m_pictureSlot;
+    int m_textCount = 0;
+    int m_valueCount = 0;
     int m_pictureCount = 0;
     std::vector<Row> m_rows;
     int m_committed = 0; // rows the views know about

@@ -1,7 +1,9 @@
 #include "titleinfo/CiaFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -56,6 +58,10 @@ CiaFile::CiaFile(const QString &fileName)
         return;
     // O_NONBLOCK keeps a FIFO swapped in after the check from blocking us.
     m_fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    m_status.size = quint64(info.st_size);
+    m_status.modifiedSeconds = qint64(info.st_mtim.tv_sec);
+    m_status.modifiedNanoseconds = quint32(info.st_mtim.tv_nsec);
+    m_status.ownerWritable = (info.st_mode & S_IWUSR) != 0;
 }
 
 CiaFile::~CiaFile()
@@ -64,31 +70,72 @@ CiaFile::~CiaFile()
         ::close(m_fd);
 }
 
+void CiaFile::readInto(quint64 offset, qsizetype length, char *out) const
+{
+    ReadTrace::note(offset, length);
+    if (length <= 0)
+        return;
+    qsizetype done = 0;
+    constexpr quint64 maxOffset = quint64(std::numeric_limits<off_t>::max());
+    if (m_fd >= 0 && offset <= maxOffset - quint64(length)) {
+        while (done < length) {
+            const ssize_t got = ::pread(m_fd, out + done, size_t(length - done), off_t(offset + quint64(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+    }
+    // Only the part the file did not deliver needs clearing.
+    std::memset(out + done, 0, size_t(length - done));
+}
+
 QByteArray CiaFile::readAt(quint64 offset, qsizetype length) const
 {
-    QByteArray out(length, '\0');
-    ReadTrace::note(offset, length);
-    constexpr quint64 maxOffset = quint64(std::numeric_limits<off_t>::max());
-    if (m_fd < 0 || length <= 0 || offset > maxOffset - quint64(length))
-        return out;
-    qsizetype done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(m_fd, out.data() + done, size_t(length - done),
-                                    off_t(offset + quint64(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    QByteArray out(std::max<qsizetype>(length, 0), Qt::Uninitialized);
+    readInto(offset, out.size(), out.data());
     return out;
 }
 
+namespace {
+
+void ignoreLeaseBreak(int)
+{
+}
+
+// A writer that opens the file while we hold its lease makes the kernel
+// signal us: SIGIO, whose default ends the process, unless a descriptor
+// names another signal. Catching SIGIO once for the process saves that
+// extra call on every file. A handler rather than SIG_IGN, because an
+// ignored signal stays ignored in the programs we start. A program that
+// deals with SIGIO itself keeps its own way.
+bool leaseBreakCaught()
+{
+    static const bool caught = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0)
+            return false;
+        const bool siginfo = (current.sa_flags & SA_SIGINFO) != 0;
+        if (!siginfo && current.sa_handler == SIG_IGN)
+            return true;
+        if (siginfo || current.sa_handler != SIG_DFL)
+            return false;
+        struct sigaction quiet {};
+        quiet.sa_handler = ignoreLeaseBreak;
+        quiet.sa_flags = SA_RESTART;
+        sigemptyset(&quiet.sa_mask);
+        return ::sigaction(SIGIO, &quiet, nullptr) == 0;
+    }();
+    return caught;
+}
+
+} // namespace
+
 bool isOpenForWritingElsewhere(int fd)
 {
-    // Should a writer open the file while the lease is held, the kernel
-    // signals the lease holder; SIGURG is ignored by default, unlike SIGIO.
-    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+    // SIGURG is ignored by default, unlike SIGIO.
+    if (!leaseBreakCaught() && ::fcntl(fd, F_SETSIG, SIGURG) != 0)
         return false;
     // The lease stays until the descriptor closes: while the headers are
     // read, a writer's open waits for us, much as a share mode that denies

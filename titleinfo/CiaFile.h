@@ -5,6 +5,15 @@
 
 namespace TitleInfo {
 
+// What the kind check found about the file just before it was opened.
+struct CiaFileStatus
+{
+    quint64 size = 0;
+    qint64 modifiedSeconds = 0; // since the Unix epoch
+    quint32 modifiedNanoseconds = 0;
+    bool ownerWritable = false;
+};
+
 // Read-only access to one CIA file. Only regular files are opened, so a
 // FIFO, a device node or a folder with a ".cia" name is never read from.
 class CiaFile final
@@ -17,13 +26,18 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
+    // Meaningful only when the file is open.
+    const CiaFileStatus &status() const { return m_status; }
 
-    // Exactly `length` bytes; whatever the file does not deliver (past its
-    // end, an offset beyond any file size, a failed read) reads as zero.
+    // Fills `out` with exactly `length` bytes; whatever the file does not
+    // deliver (past its end, an offset beyond any file size, a failed read)
+    // reads as zero.
+    void readInto(quint64 offset, qsizetype length, char *out) const;
     QByteArray readAt(quint64 offset, qsizetype length) const;
 
 private:
     int m_fd = -1;
+    CiaFileStatus m_status;
 };
 
 // True when another process has the open file open for writing. Uses a

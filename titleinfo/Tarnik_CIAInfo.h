@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "titleinfo/CiaFile.h"
+
 // Sixteen texts numbered 1 to 16, like the language slots of the titles
 // and the rating-board slots of the age ratings.
 class TSlotTexts final
@@ -40,6 +42,10 @@ public:
     // The Chinese name of a title in the lines of "3dsGameListCN.txt", or
     // empty text. Uses no field of the object.
     static QString SearchCNName(const QStringList &NameList, const QString &EngName);
+    // Size, modification time and permission of the file the last
+    // LoadFromFile opened, as its kind check found them just before; all
+    // zero when it opened none.
+    const TitleInfo::CiaFileStatus &fileStatus() const { return m_fileStatus; }
 
     bool IsCIA = false;
     bool HasNoSMDH = false;
@@ -61,7 +67,7 @@ public:
     QByteArray StreamIcon48;
 
 private:
-    void readSmdh(const QByteArray &smdh);
+    void readSmdh(QByteArrayView smdh);
 
     static bool IsFileInUse(int descriptor);
     static quint64 AlignUp(quint64 value, quint64 alignment);
@@ -69,6 +75,8 @@ private:
     static QString BytesToAnsiString(QByteArrayView bytes);
     static QString BytesToUnicodeString(QByteArrayView bytes);
     static bool IsValidTitleID(const QString &id);
+
+    TitleInfo::CiaFileStatus m_fileStatus;
 };
 
 // Icon conversion and BMP images.

@@ -27,8 +27,8 @@ using BenchStats::median;
 
 namespace {
 
-constexpr int FileCount = 10'000;
-constexpr int Runs = 7;
+constexpr int DefaultFileCount = 10'000;
+constexpr int DefaultRuns = 7;
 constexpr int NameListLines = 5'000;
 constexpr int SearchTitles = 10'000;
 
@@ -41,10 +41,10 @@ double secondsOf(F &&work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-QStringList writeFiles(const QTemporaryDir &folder)
+QStringList writeFiles(const QTemporaryDir &folder, int fileCount)
 {
     QStringList paths;
-    for (int i = 0; i < FileCount; ++i) {
+    for (int i = 0; i < fileCount; ++i) {
         CiaFixture::Cia cia;
         cia.ticketTitleId = cia.tmdTitleId = 0x0004000000000000 | (quint64(i) << 8);
         cia.smdh.shortTitles[1] = u"Title number %1"_s.arg(i);
@@ -81,12 +81,16 @@ quint64 readRangesOnly(const QStringList &paths, const std::vector<QList<TitleIn
 quint64 probeAndReadRanges(const QStringList &paths, const std::vector<QList<TitleInfo::ReadRange>> &ranges)
 {
     quint64 checksum = 0;
+    QByteArray buffer;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TitleInfo::CiaFile file(paths.at(i));
         if (!file.isOpen() || TitleInfo::isOpenForWritingElsewhere(file.descriptor()))
             qFatal("cannot open %s", qPrintable(paths.at(i)));
-        for (const TitleInfo::ReadRange &range : ranges[std::size_t(i)])
-            checksum += quint64(quint8(file.readAt(range.offset, range.length).at(0)));
+        for (const TitleInfo::ReadRange &range : ranges[std::size_t(i)]) {
+            buffer.resize(range.length);
+            file.readInto(range.offset, range.length, buffer.data());
+            checksum += quint64(quint8(buffer[0]));
+        }
     }
     return checksum;
 }
@@ -102,15 +106,15 @@ quint64 loadAll(const QStringList &paths)
     return checksum;
 }
 
-void benchLoad()
+void benchLoad(int fileCount, int runs)
 {
     QTemporaryDir folder;
-    std::printf("Writing %d CIA files...\n", FileCount);
-    const QStringList paths = writeFiles(folder);
+    std::printf("Writing %d CIA files...\n", fileCount);
+    const QStringList paths = writeFiles(folder, fileCount);
 
     // Warm the page cache and note which ranges each file needs.
     std::vector<QList<TitleInfo::ReadRange>> ranges;
-    ranges.reserve(std::size_t(FileCount));
+    ranges.reserve(std::size_t(fileCount));
     quint64 bytesPerFile = 0;
     TCIAInfo info;
     for (const QString &path : paths) {
@@ -126,7 +130,7 @@ void benchLoad()
     std::vector<double> fileAccess;
     std::vector<double> reader;
     quint64 sink = 0;
-    for (int run = 0; run < Runs; ++run) {
+    for (int run = 0; run < runs; ++run) {
         baseline.push_back(secondsOf([&] { sink += readRangesOnly(paths, ranges); }));
         fileAccess.push_back(secondsOf([&] { sink += probeAndReadRanges(paths, ranges); }));
         reader.push_back(secondsOf([&] { sink += loadAll(paths); }));
@@ -135,12 +139,12 @@ void benchLoad()
     const double access = median(fileAccess);
     const double load = median(reader);
     std::printf("LoadFromFile, %d files, %zu runs (median), %llu bytes requested per file in %lld reads\n",
-                FileCount, reader.size(), static_cast<unsigned long long>(bytesPerFile),
+                fileCount, reader.size(), static_cast<unsigned long long>(bytesPerFile),
                 static_cast<long long>(ranges.front().size()));
-    std::printf("  baseline open+pread+close: %8.1f ms  (%.2f us/file)\n", base * 1e3, base * 1e6 / FileCount);
+    std::printf("  baseline open+pread+close: %8.1f ms  (%.2f us/file)\n", base * 1e3, base * 1e6 / fileCount);
     std::printf("  + kind check, in-use probe: %7.1f ms  (%.2f us/file, %.2f x baseline)\n", access * 1e3,
-                access * 1e6 / FileCount, access / base);
-    std::printf("  LoadFromFile:              %8.1f ms  (%.2f us/file)\n", load * 1e3, load * 1e6 / FileCount);
+                access * 1e6 / fileCount, access / base);
+    std::printf("  LoadFromFile:              %8.1f ms  (%.2f us/file)\n", load * 1e3, load * 1e6 / fileCount);
     std::printf("  ratio: %.2f (goal <= 1.30)   [checksum %llu]\n", load / base, static_cast<unsigned long long>(sink % 10));
 }
 
@@ -204,11 +208,14 @@ void benchSearch()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // "load" or "search" runs one part alone, for profiling.
+    // "load" or "search" runs one part alone, for profiling; "load" may be
+    // followed by the file count and the run count.
     const QStringList args = app.arguments();
     const QString only = args.size() > 1 ? args.at(1) : QString();
+    const int fileCount = args.size() > 2 ? std::max(1, args.at(2).toInt()) : DefaultFileCount;
+    const int runs = args.size() > 3 ? std::max(1, args.at(3).toInt()) : DefaultRuns;
     if (only.isEmpty() || only == "load"_L1)
-        benchLoad();
+        benchLoad(fileCount, runs);
     if (only.isEmpty() || only == "search"_L1)
         benchSearch();
     return 0;

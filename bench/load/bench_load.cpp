@@ -1,17 +1,21 @@
-// 10,000 CIA files with icons loaded into the file list through the real
-// loader (add a folder, then reload), against the title-information reader
-// alone on the same files in the same run. Prints wall times, the ratio and
-// the peak memory.
+// CIA files with icons loaded into the file list through the real loader
+// (add a folder, then reload), against the title-information reader alone
+// on the same files in the same run, for one or more file counts. Prints
+// wall times, the ratios, the time per row and the grid's memory per row.
+// Several counts run one after the other, each in a process of its own.
+//
+//   bench_load [counts] [runs]     counts: comma-separated, default 10000
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "mainwindow/MainFormUnit.h"
@@ -22,14 +26,14 @@
 #include "BenchStats.h"
 
 using namespace Qt::Literals::StringLiterals;
+using BenchStats::Clock;
 using BenchStats::median;
 using BenchStats::msSince;
 
 namespace {
 
-using BenchStats::Clock;
-
-
+constexpr double RatioGoal = 1.30;
+constexpr double KiBPerRowGoal = 8.5;
 
 long peakRssKiB()
 {
@@ -38,11 +42,17 @@ long peakRssKiB()
     return usage.ru_maxrss;
 }
 
+// Bytes the program holds on the heap (every row's texts and pixels).
+double heapBytes()
+{
+    return double(mallinfo2().uordblks);
+}
+
 QStringList writeFiles(const QString &folder, int count)
 {
     CiaFixture::Cia cia;
     for (int i = 0; i < 48 * 48; ++i)
-        cia.smdh.icon48[i] = quint16(i * 37);
+        cia.smdh.icon48[std::size_t(i)] = quint16(i * 37);
     QStringList paths;
     for (int i = 0; i < count; ++i) {
         const quint64 id = 0x0004000000000000ULL | (quint64(i) << 8);
@@ -56,22 +66,14 @@ QStringList writeFiles(const QString &folder, int count)
     return paths;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+bool benchCount(int files, int runs)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Optional arguments for profiling: file count and run count.
-    const int kFiles = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-    const int kRuns = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-
     QTemporaryDir games;
     QTemporaryDir data;
-    const QStringList paths = writeFiles(games.path(), kFiles);
-    if (paths.size() != kFiles) {
+    const QStringList paths = writeFiles(games.path(), files);
+    if (paths.size() != files) {
         std::fprintf(stderr, "could not write the test files\n");
-        return 1;
+        return false;
     }
     Platform::setFileDialogHook([&](const Platform::FileDialogRequest &) { return QStringList{games.path()}; });
     Platform::setMessageHook([](const Platform::MessageRequest &) { return QMessageBox::Ok; });
@@ -83,42 +85,80 @@ int main(int argc, char *argv[])
             info.LoadFromFile(path);
     }
 
-    std::vector<double> reader, load, reload;
-    long peakAfterLoad = 0;
+    std::vector<double> reader, load, reload, bytesPerRow;
     const long peakBefore = peakRssKiB();
-    for (int run = 0; run < kRuns; ++run) {
+
+    for (int run = 0; run < runs; ++run) {
         auto start = Clock::now();
-        TCIAInfo info;
-        for (const QString &path : paths) {
-            info.Clear();
-            info.LoadFromFile(path);
+        {
+            TCIAInfo info;
+            for (const QString &path : paths) {
+                info.Clear();
+                info.LoadFromFile(path);
+            }
         }
         reader.push_back(msSince(start));
 
+        // The settings file goes to a temporary folder and is never saved:
+        // the form writes it only when its window closes.
         TMainForm form(data.filePath(u"bench.ini"_s));
         form.setProgramFolder(data.path());
         start = Clock::now();
         form.MMenuFileAddAFolderClick();
         load.push_back(msSince(start));
-        if (form.NextGridFileList->rowCount() != kFiles) {
+        if (form.NextGridFileList->rowCount() != files) {
             std::fprintf(stderr, "loaded %d rows\n", form.NextGridFileList->rowCount());
-            return 1;
+            return false;
         }
-        peakAfterLoad = std::max(peakAfterLoad, peakRssKiB());
         start = Clock::now();
         form.ToolButtonReloadClick();
         reload.push_back(msSince(start));
+
+        // What the rows hold: the heap in use before and after they go.
+        const double withRows = heapBytes();
+        form.NextGridFileList->clearRows();
+        bytesPerRow.push_back((withRows - heapBytes()) / files);
     }
 
     const double r = median(reader);
     const double l = median(load);
     const double rl = median(reload);
-    std::printf("load: %d CIA files with icons, %d runs, medians\n", kFiles, kRuns);
-    std::printf("  reader alone (TCIAInfo::LoadFromFile): %8.1f ms\n", r);
-    std::printf("  add folder into the grid (scan, duplicates, loader): %8.1f ms (ratio %.2f, goal <= 1.30)\n",
-                l, l / r);
-    std::printf("  reload of all rows: %8.1f ms (ratio %.2f, goal <= 1.30)\n", rl, rl / r);
-    std::printf("  peak memory: %.1f MB (before loading %.1f MB; goal <= 200 MB)\n", peakAfterLoad / 1024.0,
-                peakBefore / 1024.0);
+    const double kib = median(bytesPerRow) / 1024.0;
+    std::printf("%d CIA files with icons, %d runs, medians\n", files, runs);
+    std::printf("  reader alone (TCIAInfo::LoadFromFile): %9.1f ms  %6.2f us/file\n", r, r * 1e3 / files);
+    std::printf("  add folder into the grid:              %9.1f ms  %6.2f us/row  ratio %.2f (goal <= %.2f)\n", l,
+                l * 1e3 / files, l / r, RatioGoal);
+    std::printf("  reload of all rows:                    %9.1f ms  %6.2f us/row  ratio %.2f (goal <= %.2f)\n", rl,
+                rl * 1e3 / files, rl / r, RatioGoal);
+    const long peakAfter = peakRssKiB();
+    std::printf("  grid memory per row: %.2f KiB heap held by the rows (goal <= %.1f); peak RSS growth %.2f KiB a row"
+                " (%.1f MB before loading, %.1f MB peak)\n",
+                kib, KiBPerRowGoal, double(peakAfter - peakBefore) / files, peakBefore / 1024.0, peakAfter / 1024.0);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<int> counts;
+    for (const QString &count : (argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"10000"_s).split(u',')) {
+        if (count.toInt() > 0)
+            counts.push_back(count.toInt());
+    }
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    if (counts.size() == 1)
+        return benchCount(counts.front(), runs) ? 0 : 1;
+    // Each count in a process of its own, so that none starts with the
+    // memory another one left behind.
+    for (const int files : counts) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::number(files), QString::number(runs)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return 1;
+    }
     return 0;
 }

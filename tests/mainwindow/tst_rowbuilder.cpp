@@ -6,6 +6,7 @@
 
 #include "mainwindow/FileListRowBuilder.h"
 #include "platform/SystemCodePage.h"
+#include "titleinfo/ReferenceIcon.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -259,6 +260,38 @@ private slots:
             QVERIFY(icon.isNull());
         else
             QCOMPARE(centre(icon), shown == u"own"_s ? qRgb(0, 255, 0) & 0xFFFFFF : qRgb(255, 0, 0) & 0xFFFFFF);
+    }
+
+    void ownIconShowsTheBmpPixels_data()
+    {
+        QTest::addColumn<bool>("defaultIcon");
+        QTest::newRow("the file's icon") << false;
+        QTest::newRow("the default icon") << true;
+    }
+
+    void ownIconShowsTheBmpPixels()
+    {
+        // Pixel for pixel what the general BMP reader makes of the stream.
+        QFETCH(bool, defaultIcon);
+        TCIAInfo info;
+        info.TitleID = TitleId;
+        info.ProductCode = ProductCode;
+        info.HasNoSMDH = defaultIcon;
+        if (defaultIcon)
+            LoadDefaultIcon(info.StreamIcon48);
+        else
+            info.StreamIcon48 = ReferenceIcon::bmpFile(ReferenceIcon::scrambledWords(48 * 48, 7), 48);
+        const QImage icon = Rows::rowIcon(info, Source::ReadData, u"/nonexistent/"_s);
+        const QImage reference = QImage::fromData(info.StreamIcon48, "BMP");
+        QCOMPARE(icon.size(), QSize(48, 48));
+        QCOMPARE(reference.size(), QSize(48, 48));
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x)
+                QCOMPARE(icon.pixel(x, y), reference.pixel(x, y));
+        }
+        // Rows without a readable icon share one picture.
+        if (defaultIcon)
+            QCOMPARE(Rows::rowIcon(info, Source::ReadData, u"/nonexistent/"_s).cacheKey(), icon.cacheKey());
     }
 
     void loadChineseNameList_data()

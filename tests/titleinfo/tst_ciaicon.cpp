@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include "titleinfo/ReferenceIcon.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
 class TestCIAIcon : public QObject
@@ -106,6 +107,30 @@ private slots:
         // A size that is no multiple of 8 stays inside its buffer.
         DecodeTiledIcon(std::vector<quint16>(144, 0xFFFF), pixels, 12);
         QCOMPARE(pixels.size(), 432);
+    }
+
+    void everyColourMatchesTheReference_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("24") << 24;
+        QTest::newRow("48") << 48;
+    }
+
+    void everyColourMatchesTheReference()
+    {
+        QFETCH(int, size);
+        // Each of the 65536 words once, spread over as many icons as it takes.
+        const int perIcon = size * size;
+        for (int first = 0; first < 0x10000; first += perIcon) {
+            std::vector<quint16> words(static_cast<std::size_t>(perIcon));
+            for (int i = 0; i < perIcon; ++i)
+                words[std::size_t(i)] = quint16((first + i) * 40503); // odd: every word once
+            QByteArray pixels;
+            DecodeTiledIcon(words, pixels, size);
+            QByteArray bmp;
+            SaveBitmap24ToStream(bmp, pixels, size, size);
+            QCOMPARE(bmp, ReferenceIcon::bmpFile(words, size));
+        }
     }
 
     void bitmapFile_data()

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include "platform/SystemCodePage.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/CiaReadTrace.h"
+#include "titleinfo/ReferenceIcon.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,6 +87,35 @@ private slots:
             SaveBitmap24ToStream(expected, pixels, size, size);
             QCOMPARE(stream, expected);
         }
+    }
+
+    void iconsMatchTheReference()
+    {
+        // Two files through one reader: the second reuses the first one's
+        // space, and a copy taken of the first icon keeps its bytes.
+        Cia first;
+        first.smdh.icon24 = ReferenceIcon::scrambledWords(24 * 24, 1);
+        first.smdh.icon48 = ReferenceIcon::scrambledWords(48 * 48, 2);
+        Cia second;
+        second.smdh.icon24 = ReferenceIcon::scrambledWords(24 * 24, 3);
+        second.smdh.icon48 = ReferenceIcon::scrambledWords(48 * 48, 4);
+        TCIAInfo info;
+        QVERIFY(info.LoadFromFile(writeCia(first)));
+        QCOMPARE(info.StreamIcon24, ReferenceIcon::bmpFile(first.smdh.icon24, 24));
+        QCOMPARE(info.StreamIcon48, ReferenceIcon::bmpFile(first.smdh.icon48, 48));
+        const QByteArray kept = info.StreamIcon48;
+        QVERIFY(info.LoadFromFile(writeCia(second)));
+        QCOMPARE(info.StreamIcon24, ReferenceIcon::bmpFile(second.smdh.icon24, 24));
+        QCOMPARE(info.StreamIcon48, ReferenceIcon::bmpFile(second.smdh.icon48, 48));
+        QCOMPARE(kept, ReferenceIcon::bmpFile(first.smdh.icon48, 48));
+        // A file without SMDH in between, then icons again.
+        Cia plain;
+        plain.ncchMagic = false;
+        QVERIFY(info.LoadFromFile(writeCia(plain)));
+        QCOMPARE(info.StreamIcon48, DefaultIconBitmap());
+        QVERIFY(info.LoadFromFile(writeCia(first)));
+        QCOMPARE(info.StreamIcon48, ReferenceIcon::bmpFile(first.smdh.icon48, 48));
+        QCOMPARE(DefaultIconBitmap().size(), 6968);
     }
 
     void titleIdChoice_data()
@@ -543,6 +576,32 @@ private slots:
         QFile check(path);
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), before);
+    }
+
+    void writerArrivingWhileWeReadWaitsForUs()
+    {
+        const QString path = writeCia(Cia());
+        if (!leasesWork(path))
+            QSKIP("this file system grants no leases");
+        std::atomic<bool> opened = false;
+        std::thread writer;
+        {
+            const TitleInfo::CiaFile file(path);
+            QVERIFY(file.isOpen());
+            QVERIFY(!TitleInfo::isOpenForWritingElsewhere(file.descriptor()));
+            // The writer's open breaks our lease: the kernel signals us,
+            // which must not end the program, and the writer waits.
+            writer = std::thread([&] {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                opened = true;
+                if (fd >= 0)
+                    ::close(fd);
+            });
+            QTest::qWait(200);
+            QVERIFY(!opened);
+        }
+        writer.join();
+        QVERIFY(opened);
     }
 
     void readOnlyFileKeepsItsPermissions()
