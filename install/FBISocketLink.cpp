@@ -11,7 +11,6 @@
 #include <netinet/tcp.h>
 #include <linux/sockios.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -50,40 +49,28 @@ QString twoDigits(int value)
 }
 
 // sendfile() has no MSG_NOSIGNAL: a peer's reset would raise SIGPIPE and
-// end the program. The signal is held back on this thread for the call and
-// a SIGPIPE it raised is taken off again.
-class SigPipeHeld final
+// end the program. Unless the program already handles it, SIGPIPE gets a
+// handler that does nothing, once, so the call just fails with EPIPE. A
+// handler rather than SIG_IGN: an ignored signal would carry over into
+// programs we start, a handler does not.
+void onSigPipe(int) {}
+
+void catchSigPipe()
 {
-public:
-    SigPipeHeld()
-    {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
-    }
-    ~SigPipeHeld()
-    {
-        if (m_raised && !m_wasPending) {
-            const timespec none{};
-            while (sigtimedwait(&m_pipe, nullptr, &none) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    SigPipeHeld(const SigPipeHeld &) = delete;
-    SigPipeHeld &operator=(const SigPipeHeld &) = delete;
-
-    void raised() { m_raised = true; }
-
-private:
-    sigset_t m_pipe;
-    sigset_t m_previous;
-    bool m_wasPending = false;
-    bool m_raised = false;
-};
+    static const bool caught = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) != 0)
+            return false;
+        if (current.sa_handler != SIG_DFL)
+            return true;
+        struct sigaction quiet {};
+        quiet.sa_handler = onSigPipe;
+        sigemptyset(&quiet.sa_mask);
+        quiet.sa_flags = SA_RESTART;
+        return ::sigaction(SIGPIPE, &quiet, nullptr) == 0;
+    }();
+    Q_UNUSED(caught);
+}
 
 bool setNonBlocking(int fd, bool on)
 {
@@ -310,12 +297,10 @@ int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
     }
     off_t position = off_t(offset);
     int sent = 0;
-    SigPipeHeld held;
+    catchSigPipe();
     while (sent < len) {
         const ssize_t n = ::sendfile(m_fd, fileFd, &position, size_t(len - sent));
         const int error = errno;
-        if (n < 0 && error == EPIPE)
-            held.raised();
         if (n > 0) {
             sent += int(n);
             continue;
