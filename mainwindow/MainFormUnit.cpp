@@ -60,14 +60,16 @@ void setRadioChecked(QRadioButton *button, bool checked)
 
 void setBoldCaption(QGroupBox *box)
 {
-    // Set explicitly, so the children do not inherit the caption's weight.
+    // The children get their plain font first, so they never take the
+    // caption's weight, not even for a moment (a combo box would lay out its
+    // items again in a bold face it never shows).
     QFont plain = box->font();
     plain.setBold(false);
+    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
     QFont bold = plain;
     bold.setBold(true);
     box->setFont(bold);
-    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        child->setFont(plain);
 }
 
 // The column widths were chosen for a narrow 8-point font in which a Title ID
