@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -86,6 +88,36 @@ Platform::GridColumns scaledToFont(Platform::GridColumns columns, const QFontMet
     }
     return columns;
 }
+
+// The main tool bar: no frame, and a white to sky blue gradient in place of
+// the style's own panel. Drawn by code: a style sheet would also re-polish
+// and restyle every button on the bar.
+class ToolBarStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ToolBarFrameWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element != CE_ToolBar) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, Qt::white);
+        gradient.setColorAt(1, QColor(0x87, 0xce, 0xeb));
+        painter->fillRect(option->rect, gradient);
+    }
+};
 
 // The tool bars' white-to-colour vertical gradient.
 void paintGradient(QWidget *bar, const QColor &bottom)
@@ -207,9 +239,9 @@ void TMainForm::setUpToolbarIcons()
                                 ToolButtonFBIURL, ToolButtonAbout};
     for (int i = 0; i < ToolbarIcons::Count; ++i)
         actions[i]->setIcon(ToolbarIcons::icon(ToolbarIcons::Index(i)));
-    // The style draws tool bars from a plain colour; a style sheet gives the gradient.
-    ToolBar->setStyleSheet(u"QToolBar { border: none; background: qlineargradient("
-                           "x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #87ceeb); }"_s);
+    auto *barStyle = new ToolBarStyle;
+    barStyle->setParent(ToolBar);
+    ToolBar->setStyle(barStyle);
     paintGradient(RzToolbar, QColor(0xdb, 0xe9, 0xf6));
 }
 
