@@ -239,8 +239,9 @@ void TMainForm::setUpToolbarIcons()
                                 ToolButtonFBIURL, ToolButtonAbout};
     for (int i = 0; i < ToolbarIcons::Count; ++i)
         actions[i]->setIcon(ToolbarIcons::icon(ToolbarIcons::Index(i)));
+    // Owned by the window and made after the bar, so it outlives the bar.
     auto *barStyle = new ToolBarStyle;
-    barStyle->setParent(ToolBar);
+    barStyle->setParent(this);
     ToolBar->setStyle(barStyle);
     paintGradient(RzToolbar, QColor(0xdb, 0xe9, 0xf6));
 }
