@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -60,14 +62,16 @@ void setRadioChecked(QRadioButton *button, bool checked)
 
 void setBoldCaption(QGroupBox *box)
 {
-    // Set explicitly, so the children do not inherit the caption's weight.
+    // The children get their plain font first, so they never take the
+    // caption's weight, not even for a moment (a combo box would lay out its
+    // items again in a bold face it never shows).
     QFont plain = box->font();
     plain.setBold(false);
+    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
     QFont bold = plain;
     bold.setBold(true);
     box->setFont(bold);
-    for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        child->setFont(plain);
 }
 
 // The column widths were chosen for a narrow 8-point font in which a Title ID
@@ -84,6 +88,36 @@ Platform::GridColumns scaledToFont(Platform::GridColumns columns, const QFontMet
     }
     return columns;
 }
+
+// The main tool bar: no frame, and a white to sky blue gradient in place of
+// the style's own panel. Drawn by code: a style sheet would also re-polish
+// and restyle every button on the bar.
+class ToolBarStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ToolBarFrameWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element != CE_ToolBar) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, Qt::white);
+        gradient.setColorAt(1, QColor(0x87, 0xce, 0xeb));
+        painter->fillRect(option->rect, gradient);
+    }
+};
 
 // The tool bars' white-to-colour vertical gradient.
 void paintGradient(QWidget *bar, const QColor &bottom)
@@ -205,9 +239,10 @@ void TMainForm::setUpToolbarIcons()
                                 ToolButtonFBIURL, ToolButtonAbout};
     for (int i = 0; i < ToolbarIcons::Count; ++i)
         actions[i]->setIcon(ToolbarIcons::icon(ToolbarIcons::Index(i)));
-    // The style draws tool bars from a plain colour; a style sheet gives the gradient.
-    ToolBar->setStyleSheet(u"QToolBar { border: none; background: qlineargradient("
-                           "x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #87ceeb); }"_s);
+    // Owned by the window and made after the bar, so it outlives the bar.
+    auto *barStyle = new ToolBarStyle;
+    barStyle->setParent(this);
+    ToolBar->setStyle(barStyle);
     paintGradient(RzToolbar, QColor(0xdb, 0xe9, 0xf6));
 }
 
