@@ -15,6 +15,16 @@ QString fileGameNameText(const QString &titleShort, const QString &titleLong, co
     return text;
 }
 
+QWidget *hostWindowOf(InstallHost *host)
+{
+    return host ? host->hostWindow() : nullptr;
+}
+
+Qt::WindowFlags installWindowFlags()
+{
+    return Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+}
+
 FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &path, quint64 size)
 {
     const RowFileDetails cells = host.rowFileDetails(row);

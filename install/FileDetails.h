@@ -27,6 +27,11 @@ QString fileGameNameText(const QString &titleShort, const QString &titleLong, co
 // is `row` (-1 when it has none: the texts are then built from empty cells).
 FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &path, quint64 size);
 
+// The window an install window belongs to and centres on (none without a
+// host), and the frame all install windows share: fixed size, close box.
+QWidget *hostWindowOf(InstallHost *host);
+Qt::WindowFlags installWindowFlags();
+
 // The full path name of every row of the main window's list, in row order.
 QStringList mainFormFilePathNames(const InstallHost &host);
 

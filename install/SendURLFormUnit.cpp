@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "install/FileDetails.h"
 #include "install/URLList.h"
 #include "install/URLListQRCode.h"
 #include "platform/Dialogs.h"
@@ -14,9 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 TSendURLForm *SendURLForm = nullptr;
 
 TSendURLForm::TSendURLForm(Install::InstallHost *host)
-    : QDialog(host ? host->hostWindow() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowCloseButtonHint)
-    , m_mainWindow(host ? host->hostWindow() : nullptr)
+    : QDialog(Install::hostWindowOf(host), Install::installWindowFlags())
     , m_host(host)
 {
     setupUi(this);
@@ -78,7 +77,7 @@ bool TSendURLForm::eventFilter(QObject *watched, QEvent *event)
 
 void TSendURLForm::FormShow()
 {
-    Platform::centreOn(this, m_mainWindow);
+    Platform::centreOn(this, parentWidget());
 }
 
 void TSendURLForm::FormActivate()

@@ -52,7 +52,6 @@ private:
     void SendTypedURLList(const QByteArray &ip, quint16 port, const QStringList &lines);
     void AddLog(const QString &text);
 
-    QWidget *m_mainWindow;
     Install::InstallHost *m_host;
     QImage QRCodeBitmap;
     // The connection of one push; waits pump events, so a second click

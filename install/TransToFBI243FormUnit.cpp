@@ -24,9 +24,7 @@ const QString FileProblemText = u"当前传送的文件出现问题，请在FBI�
 } // namespace
 
 TTransToFBI243Form::TTransToFBI243Form(Install::InstallHost *host)
-    : QDialog(host ? host->hostWindow() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowCloseButtonHint)
-    , m_mainWindow(host ? host->hostWindow() : nullptr)
+    : QDialog(Install::hostWindowOf(host), Install::installWindowFlags())
     , m_host(host)
 {
     setupUi(this);
@@ -108,7 +106,7 @@ void TTransToFBI243Form::done(int result)
 
 void TTransToFBI243Form::FormShow()
 {
-    Platform::centreOn(this, m_mainWindow);
+    Platform::centreOn(this, parentWidget());
 }
 
 void TTransToFBI243Form::FormActivate()

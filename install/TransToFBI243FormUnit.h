@@ -73,7 +73,6 @@ private:
     QByteArray urlListText(const QStringList &fileNames) const;
     void AddLog(const QString &text);
 
-    QWidget *m_mainWindow;
     Install::InstallHost *m_host;
     QStringList FileNameList;
     QStringList MainFormNextGridFileList;

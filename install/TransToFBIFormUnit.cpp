@@ -32,8 +32,7 @@ QString elapsedText(const QElapsedTimer &clock)
 } // namespace
 
 TTransToFBIForm::TTransToFBIForm(Install::InstallHost *host)
-    : QDialog(host ? host->hostWindow() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(Install::hostWindowOf(host), Install::installWindowFlags() | Qt::WindowTitleHint)
     , m_host(host)
     , m_transfer(*this)
 {
@@ -89,7 +88,7 @@ bool TTransToFBIForm::event(QEvent *event)
 
 void TTransToFBIForm::FormShow()
 {
-    Platform::centreOn(this, m_host ? m_host->hostWindow() : nullptr);
+    Platform::centreOn(this, parentWidget());
 }
 
 void TTransToFBIForm::FormActivate()
