@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -91,11 +92,18 @@ void trashSelectedFolder(QFileDialog &dialog)
                    u"删除文件夹"_s, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    // The dialog may have been inside the folder it just lost.
+    // The dialog may have been inside the folder it just lost; and neither
+    // its selection nor its name field may offer the gone folder to "确定"
+    // (the view learns of the removal only later).
     QDir parent(folder);
     parent.cdUp();
     if (!QFileInfo::exists(dialog.directory().absolutePath()) || dialog.directory() == QDir(folder))
         dialog.setDirectory(parent);
+    for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    }
+    dialog.selectFile(QString());
 }
 
 } // namespace

@@ -193,19 +193,26 @@ private slots:
                 return -2;
             view->selectionModel()->setCurrentIndex(row(), QItemSelectionModel::ClearAndSelect
                                                                | QItemSelectionModel::Rows);
-            for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons()) {
-                if (button->text() == u"删除文件夹"_s)
-                    button->click();
+            const QList<QAbstractButton *> buttons = dialog->findChild<QDialogButtonBox *>()->buttons();
+            for (const QString &text : {u"删除文件夹"_s, u"确定"_s}) {
+                for (QAbstractButton *button : buttons) {
+                    if (button->text() == text)
+                        button->click();
+                }
             }
-            return int(QDialog::Rejected);
+            if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000))
+                dialog->reject();
+            return dialog->result();
         });
-        Platform::getExistingDirectory(nullptr, u"请选择目标文件夹"_s, root.path(), nullptr,
-                                       Platform::FolderDialogButtons::WithNewFolder);
+        // "确定" right after the delete picks a folder that is still there.
+        const QString picked = Platform::getExistingDirectory(nullptr, u"请选择目标文件夹"_s, root.path(), nullptr,
+                                                              Platform::FolderDialogButtons::WithNewFolder);
         Platform::setMessageHook({});
 
         QVERIFY(question.contains(QDir::toNativeSeparators(doomed)));
         const bool trashed = answer == QMessageBox::Yes;
         QCOMPARE(QFileInfo::exists(doomed), !trashed);
+        QVERIFY2(QFileInfo(picked).isDir(), qPrintable(picked));
         // Into the trash, never away for good.
         const QString inTrash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s + name + u"/inside"_s;
         QCOMPARE(QFileInfo::exists(inTrash), trashed);
