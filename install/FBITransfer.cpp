@@ -20,6 +20,7 @@ constexpr double BytesPerMiB = 1048576.0;
 
 const QString ChunkFailedText =
     u"当前文件未能发送成功！（FBI客户端终止接收？网络连接中断？内存卡空间不足？已经安装了此程序？）"_s;
+const QString PeerEndedText = u"FBI客户端终止接收 或 网络连接中断"_s;
 
 // One of the run's three timers: the run, the current file, one chunk.
 class Stopwatch final
@@ -211,10 +212,7 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_observer.log(u"打开文件时出现错误 "_s + path);
-        m_observer.setRetryEnabled(true);
-        m_observer.setAbortEnabled(false);
-        m_stop = true;
+        stopRun(u"打开文件时出现错误 "_s + path, AbortAfterStop::Disabled);
         return false;
     }
     const quint64 size = quint64(file.size());
@@ -226,10 +224,7 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
             PeerWait wait(*this);
             char ready = 0;
             if (m_link.RecvData(&ready, 1) < 1 || ready == 0) {
-                m_observer.log(u"FBI客户端终止接收 或 网络连接中断"_s);
-                m_observer.setRetryEnabled(true);
-                m_observer.setAbortEnabled(false);
-                m_stop = true;
+                stopRun(PeerEndedText, AbortAfterStop::Disabled);
                 return false;
             }
         }
@@ -259,15 +254,10 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
         const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - progress.fileSent));
         const int n = m_link.SendFile(file.handle(), qint64(progress.fileSent), int(want));
         if (n != want) {
-            if (n >= 0 && m_link.lastFailure() == FBISocketLink::Failure::FileEnded) {
-                // The file shrank or became unreadable: FBI would wait forever
-                // for the bytes the header promised.
-                m_observer.log(u"读取文件时出现错误 "_s + path);
-            } else {
-                m_observer.log(ChunkFailedText);
-            }
-            m_observer.setRetryEnabled(true);
-            m_stop = true;
+            // A file that shrank or became unreadable: FBI would wait forever
+            // for the bytes the header promised.
+            const bool fileEnded = n >= 0 && m_link.lastFailure() == FBISocketLink::Failure::FileEnded;
+            stopRun(fileEnded ? u"读取文件时出现错误 "_s + path : ChunkFailedText, AbortAfterStop::AsItIs);
             failed = true;
             break;
         }
@@ -292,16 +282,11 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
         case Delivery::Taken:
             break;
         case Delivery::Unacknowledged:
-            m_observer.log(ChunkFailedText);
-            m_observer.setRetryEnabled(true);
-            m_stop = true;
+            stopRun(ChunkFailedText, AbortAfterStop::AsItIs);
             failed = true;
             break;
         case Delivery::NotConfirmed:
-            m_observer.log(u"FBI客户端终止接收 或 网络连接中断"_s);
-            m_observer.setRetryEnabled(true);
-            m_observer.setAbortEnabled(false);
-            m_stop = true;
+            stopRun(PeerEndedText, AbortAfterStop::Disabled);
             failed = true;
             break;
         }
@@ -327,6 +312,15 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     m_observer.textsChanged(m_texts);
     m_observer.fileFailed(index);
     return false;
+}
+
+void FBITransfer::stopRun(const QString &logLine, AbortAfterStop abort)
+{
+    m_observer.log(logLine);
+    m_observer.setRetryEnabled(true);
+    if (abort == AbortAfterStop::Disabled)
+        m_observer.setAbortEnabled(false);
+    m_stop = true;
 }
 
 FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool last, RunState &run)

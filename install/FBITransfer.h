@@ -138,6 +138,9 @@ public:
 private:
     struct RunState;
     enum class Delivery { Taken, Unacknowledged, NotConfirmed };
+    enum class AbortAfterStop { AsItIs, Disabled };
+    // A file failed: log why, offer Retry and end the run after it.
+    void stopRun(const QString &logLine, AbortAfterStop abort);
     class PeerWait;
     bool sendFile(const FBITransferSettings &settings, int index, const QString &path, bool last, RunState &run);
     Delivery confirmDelivery(FBIWireFormat format, bool last, RunState &run);
