@@ -457,10 +457,8 @@ std::optional<QString> HttpFileServer::takeEntry(const QString &name)
     return std::nullopt;
 }
 
-bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
+bool HttpFileServer::postToOwner(std::function<void()> call)
 {
-    // Shared with the posted call, which may outlive this request.
-    auto done = std::make_shared<bool>(false);
     quint64 generation = 0;
     {
         QMutexLocker lock(&m_mutex);
@@ -470,23 +468,35 @@ bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
     }
     QMetaObject::invokeMethod(
         this,
-        [this, notify = std::move(notify), done, generation] {
+        [this, call = std::move(call), generation] {
             {
                 QMutexLocker lock(&m_mutex);
                 if (m_stopping || m_generation != generation)
                     return;
             }
-            // A slot may close the window and delete this server; its
-            // destructor has then released the request already.
-            const QPointer<HttpFileServer> alive(this);
-            notify();
-            if (!alive)
-                return;
-            QMutexLocker lock(&m_mutex);
-            *done = true;
-            m_ownerDone.wakeAll();
+            call();
         },
         Qt::QueuedConnection);
+    return true;
+}
+
+bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
+{
+    // Shared with the posted call, which may outlive this request.
+    auto done = std::make_shared<bool>(false);
+    const bool posted = postToOwner([this, notify = std::move(notify), done] {
+        // A slot may close the window and delete this server; its
+        // destructor has then released the request already.
+        const QPointer<HttpFileServer> alive(this);
+        notify();
+        if (!alive)
+            return;
+        QMutexLocker lock(&m_mutex);
+        *done = true;
+        m_ownerDone.wakeAll();
+    });
+    if (!posted)
+        return false;
 
     QMutexLocker lock(&m_mutex);
     while (!*done && !m_stopping)
@@ -496,24 +506,7 @@ bool HttpFileServer::runOnOwnerThread(std::function<void()> notify)
 
 void HttpFileServer::postFileCut(const QString &filePathName)
 {
-    quint64 generation = 0;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_stopping)
-            return;
-        generation = m_generation;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, filePathName, generation] {
-            {
-                QMutexLocker lock(&m_mutex);
-                if (m_stopping || m_generation != generation)
-                    return;
-            }
-            emit fileCut(filePathName);
-        },
-        Qt::QueuedConnection);
+    postToOwner([this, filePathName] { emit fileCut(filePathName); });
 }
 
 int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, const char *method)

@@ -93,6 +93,9 @@ private:
     // Connection thread: look-up and removal in one step. Nothing once
     // the server is stopping.
     std::optional<QString> takeEntry(const QString &name);
+    // Any thread: queues call to run on the object's thread, unless the
+    // server stops or restarts first; false when it is stopping already.
+    bool postToOwner(std::function<void()> call);
     // Connection thread: runs notify on the object's thread and waits for
     // it; false when the server stopped meanwhile.
     bool runOnOwnerThread(std::function<void()> notify);
