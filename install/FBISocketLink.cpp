@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/QuietSignal.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Install {
@@ -46,30 +48,6 @@ QChar timeSeparator(const QLocale &locale)
 QString twoDigits(int value)
 {
     return QString::number(value).rightJustified(2, u'0');
-}
-
-// sendfile() has no MSG_NOSIGNAL: a peer's reset would raise SIGPIPE and
-// end the program. Unless the program already handles it, SIGPIPE gets a
-// handler that does nothing, once, so the call just fails with EPIPE. A
-// handler rather than SIG_IGN: an ignored signal would carry over into
-// programs we start, a handler does not.
-void onSigPipe(int) {}
-
-void catchSigPipe()
-{
-    static const bool caught = [] {
-        struct sigaction current {};
-        if (::sigaction(SIGPIPE, nullptr, &current) != 0)
-            return false;
-        if (current.sa_handler != SIG_DFL)
-            return true;
-        struct sigaction quiet {};
-        quiet.sa_handler = onSigPipe;
-        sigemptyset(&quiet.sa_mask);
-        quiet.sa_flags = SA_RESTART;
-        return ::sigaction(SIGPIPE, &quiet, nullptr) == 0;
-    }();
-    Q_UNUSED(caught);
 }
 
 bool setNonBlocking(int fd, bool on)
@@ -297,7 +275,10 @@ int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
     }
     off_t position = off_t(offset);
     int sent = 0;
-    catchSigPipe();
+    // sendfile() has no MSG_NOSIGNAL: a peer's reset would raise SIGPIPE
+    // and end the program instead of failing the call with EPIPE.
+    static const bool quiet = Platform::quietSignal(SIGPIPE);
+    Q_UNUSED(quiet);
     while (sent < len) {
         const ssize_t n = ::sendfile(m_fd, fileFd, &position, size_t(len - sent));
         const int error = errno;

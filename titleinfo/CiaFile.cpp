@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include "platform/QuietSignal.h"
 #include "titleinfo/CiaReadTrace.h"
 
 namespace TitleInfo {
@@ -98,44 +99,14 @@ QByteArray CiaFile::readAt(quint64 offset, qsizetype length) const
     return out;
 }
 
-namespace {
-
-void ignoreLeaseBreak(int)
-{
-}
-
-// A writer that opens the file while we hold its lease makes the kernel
-// signal us: SIGIO, whose default ends the process, unless a descriptor
-// names another signal. Catching SIGIO once for the process saves that
-// extra call on every file. A handler rather than SIG_IGN, because an
-// ignored signal stays ignored in the programs we start. A program that
-// deals with SIGIO itself keeps its own way.
-bool leaseBreakCaught()
-{
-    static const bool caught = [] {
-        struct sigaction current {};
-        if (::sigaction(SIGIO, nullptr, &current) != 0)
-            return false;
-        const bool siginfo = (current.sa_flags & SA_SIGINFO) != 0;
-        if (!siginfo && current.sa_handler == SIG_IGN)
-            return true;
-        if (siginfo || current.sa_handler != SIG_DFL)
-            return false;
-        struct sigaction quiet {};
-        quiet.sa_handler = ignoreLeaseBreak;
-        quiet.sa_flags = SA_RESTART;
-        sigemptyset(&quiet.sa_mask);
-        return ::sigaction(SIGIO, &quiet, nullptr) == 0;
-    }();
-    return caught;
-}
-
-} // namespace
-
 bool isOpenForWritingElsewhere(int fd)
 {
-    // SIGURG is ignored by default, unlike SIGIO.
-    if (!leaseBreakCaught() && ::fcntl(fd, F_SETSIG, SIGURG) != 0)
+    // A writer that opens the file while we hold its lease makes the kernel
+    // signal us: SIGIO, whose default ends the process. Made harmless once
+    // for the process, that saves a call on every file; a program that deals
+    // with SIGIO itself gets SIGURG, ignored by default, named per file.
+    static const bool quiet = Platform::quietSignal(SIGIO);
+    if (!quiet && ::fcntl(fd, F_SETSIG, SIGURG) != 0)
         return false;
     // The lease stays until the descriptor closes: while the headers are
     // read, a writer's open waits for us, much as a share mode that denies
