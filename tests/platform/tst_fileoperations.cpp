@@ -362,7 +362,7 @@ void TestFileOperations::failedCopyLeavesNothing()
         copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
     }
     QVERIFY(!copied.ok());
-    QCOMPARE(copied.items.at(0).error, qt_error_string(EFBIG));
+    QCOMPARE(copied.items.at(0).error, u"文件过大"_s);
     QVERIFY(entries(to).isEmpty());
     QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), data);
 }
@@ -511,7 +511,7 @@ void TestFileOperations::fullDisk()
         const FileOperationResult result = move ? Platform::moveFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path())
                                                 : Platform::copyFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path());
         QVERIFY(!result.ok());
-        QCOMPARE(result.items.at(0).error, qt_error_string(ENOSPC));
+        QCOMPARE(result.items.at(0).error, u"设备中已没有剩余空间"_s);
         QVERIFY(!result.items.at(0).sourceRemoved);
         QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
         QCOMPARE(entries(disk.path()), QStringList{u".filler"_s});
