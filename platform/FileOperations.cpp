@@ -691,9 +691,10 @@ FileOperationItem undoIncompleteTrashing(const QString &path, const QByteArray &
     const QString why = incompleteInfoReason(file.infoFile);
     if (::renameat2(AT_FDCWD, file.trashed.constData(), AT_FDCWD, encodedPath.constData(), RENAME_NOREPLACE)
         != 0) {
+        const int error = errno;
         // Something took its place meanwhile: the file stays in the trash,
         // where its (incomplete) info file at least lists it.
-        FileOperationItem item = failed(path, why + u"；文件未能放回原处（"_s + reason(errno) + u"），现位于 "_s
+        FileOperationItem item = failed(path, why + u"；文件未能放回原处（"_s + reason(error) + u"），现位于 "_s
                                                   + QFile::decodeName(file.trashed));
         item.sourceRemoved = true;
         return item;
