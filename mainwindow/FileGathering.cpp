@@ -280,7 +280,7 @@ bool spellsName(const QByteArray &name)
     return spellsExactly(QFile::decodeName(name), name.constData()) && !name.contains('\0');
 }
 
-QStringList withoutMisspelledNames(const QStringList &picked, qsizetype *skippedNames)
+QStringList withoutMisspelledNames(const QStringList &picked, QList<SkippedPick> *skipped)
 {
     QStringList kept;
     kept.reserve(picked.size());
@@ -293,23 +293,76 @@ QStringList withoutMisspelledNames(const QStringList &picked, qsizetype *skipped
         // The name as picked may stand for a file whose bytes read the same.
         const QString name = path.sliced(slash + 1);
         const QByteArray spelled = QFile::encodeName(name);
-        bool misspelled = false;
+        QByteArray lookalike;
         if (const std::unique_ptr<DIR, DirCloser> dir(
                 ::opendir(QFile::encodeName(path.first(slash + 1)).constData()));
             dir) {
             while (const dirent *entry = ::readdir(dir.get())) {
                 if (spelled != QByteArrayView(entry->d_name) && QFile::decodeName(entry->d_name) == name) {
-                    misspelled = true;
+                    lookalike = entry->d_name;
                     break;
                 }
             }
         }
-        if (!misspelled)
+        if (lookalike.isEmpty())
             kept.append(path);
-        else if (skippedNames != nullptr)
-            ++*skippedNames;
+        else if (skipped != nullptr)
+            skipped->append({path, lookalike});
     }
     return kept;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i, or 0.
+int utf8SequenceLength(QByteArrayView bytes, qsizetype i)
+{
+    const auto lead = uchar(bytes[i]);
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const auto next = uchar(bytes[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+QString visibleBytes(const QByteArray &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size();) {
+        if (const int length = utf8SequenceLength(name, i)) {
+            shown += QString::fromUtf8(QByteArrayView(name).sliced(i, length));
+            i += length;
+        } else {
+            shown += u"\\x"_s + QString::number(uchar(name.at(i)), 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return shown;
 }
 
 bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,

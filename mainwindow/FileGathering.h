@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,11 +46,22 @@ struct GatherProgress {
 // file or none. Such names are left out of every gathering.
 bool spellsName(const QByteArray &name);
 
+// A picked path left out, and the other file of its folder (its name's
+// bytes, not valid UTF-8) that the dialog showed under the same name.
+struct SkippedPick {
+    QString picked;
+    QByteArray lookalike;
+};
+
 // Picked paths (the open dialog hands names over decoded already) less
 // those whose file name, with replacement characters in it, stands for a
 // file of its folder whose bytes differ: the pick cannot say which file
-// was meant. Each one left out is counted into *skippedNames when given.
-QStringList withoutMisspelledNames(const QStringList &picked, qsizetype *skippedNames = nullptr);
+// was meant. Each one left out goes to *skipped when given.
+QStringList withoutMisspelledNames(const QStringList &picked, QList<SkippedPick> *skipped = nullptr);
+
+// A name's bytes for the user to read: UTF-8 as text, every other byte as
+// "\xHH".
+QString visibleBytes(const QByteArray &name);
 
 // Appends to `list` the paths under `folder` whose last ext.size() characters
 // equal `ext` ignoring the case of A..Z: the folder's own matches in listing

@@ -298,11 +298,11 @@ void TMainForm::MMenuFileAddFilesClick()
         this, u"打开一个或多个CIA文件"_s, QString(), u"CIA文件 (*.cia);;所有文件 (*)"_s);
     if (picked.isEmpty())
         return;
-    qsizetype skippedNames = 0;
-    QStringList list = FileGathering::withoutMisspelledNames(picked, &skippedNames);
+    QList<FileGathering::SkippedPick> skipped;
+    QStringList list = FileGathering::withoutMisspelledNames(picked, &skipped);
     if (!list.isEmpty() && RemoveDuplicateFiles(list))
         AddCIAFilesToList(list);
-    reportSkippedNames(skippedNames);
+    reportSkippedPicks(skipped);
 }
 
 void TMainForm::MMenuFileAddAFolderClick()
@@ -337,6 +337,17 @@ void TMainForm::reportSkippedNames(qsizetype count)
     if (count > 0)
         Platform::messageBox(this, u"有 %1 个文件或文件夹的名称不是有效的 UTF-8 文字，无法准确指向，已跳过。"_s.arg(count),
                              u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TMainForm::reportSkippedPicks(const QList<FileGathering::SkippedPick> &skipped)
+{
+    if (skipped.isEmpty())
+        return;
+    QStringList lines{u"以下所选文件没有载入：所在文件夹中另有一个名称不是有效 UTF-8 文字的文件，"
+                      u"对话框中显示的名称与它相同，无法分辨选中的是哪一个。"_s};
+    for (const FileGathering::SkippedPick &pick : skipped)
+        lines.append(u"%1（另一个文件：%2）"_s.arg(pick.picked, FileGathering::visibleBytes(pick.lookalike)));
+    Platform::messageBox(this, lines.join(u'\n'), u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
 }
 
 void TMainForm::WMDropFiles(const QStringList &dropped, qsizetype skippedNames)

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProxyStyle>
@@ -537,10 +538,28 @@ void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
     const QString head = ComboHistory::addEntry(items, typed, maxCount);
     if (head.isNull())
         return;
+    // Refilling the list sets the box's text anew, which puts the caret at
+    // the end; in a box the user is typing in, the caret and the selection
+    // stay where the typing left them.
+    QLineEdit *edit = combo->lineEdit();
+    const bool typing = edit && (combo->hasFocus() || edit->hasFocus());
+    const int caret = edit ? edit->cursorPosition() : 0;
+    const int selectionStart = edit ? edit->selectionStart() : -1;
+    const int selectionLength = edit ? edit->selectionLength() : 0;
     combo->clear();
     combo->addItems(items);
     combo->setCurrentIndex(0);
     combo->setEditText(head);
+    if (typing) {
+        if (selectionStart >= 0 && selectionLength > 0) {
+            // A selection made leftwards keeps its caret at its start.
+            const bool caretAtStart = caret == selectionStart;
+            edit->setSelection(caretAtStart ? selectionStart + selectionLength : selectionStart,
+                               caretAtStart ? -selectionLength : selectionLength);
+        } else {
+            edit->setCursorPosition(caret);
+        }
+    }
     SaveComboBoxItems(section, items);
 }
 

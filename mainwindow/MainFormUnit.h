@@ -190,6 +190,7 @@ private:
     // spelled exactly (FileGathering::spellsName).
     void WMDropFiles(const QStringList &dropped, qsizetype skippedNames = 0);
     void reportSkippedNames(qsizetype count);
+    void reportSkippedPicks(const QList<FileGathering::SkippedPick> &skipped);
     FileGathering::GatherProgress gatherProgress(std::unique_ptr<ProgressScope> &scope);
     void writeTitleChoice(bool autoEng, bool autoJpn, bool user);
     void writeAgeChoice(bool autoEng, bool autoJpn, bool user);

@@ -7,11 +7,15 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTranslator>
+#include <QTreeView>
 
 #include "platform/FileOperations.h"
 
@@ -106,17 +110,83 @@ void trashSelectedFolder(QFileDialog &dialog)
     dialog.selectFile(QString());
 }
 
+// File types in the program's language: the description of the file's
+// type where the system's language is Chinese (the type database has those
+// texts), else the Windows way, "CIA 文件". Folders, drives and links read
+// as Qt's texts, which the program's translation gives in Chinese. Runs on
+// the file model's gathering thread as well.
+class ChineseFileTypes final : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile() || QLocale::system().language() == QLocale::Chinese)
+            return QFileIconProvider::type(info);
+        const QString suffix = info.suffix();
+        if (suffix.isEmpty())
+            return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+        return QCoreApplication::translate("QFileDialog", "%1 File").arg(suffix.toUpper());
+    }
+};
+
+// The detail view's sizes and dates in the user's locale, where Qt's file
+// model would use the system's even when it has no language (C, POSIX).
+class LocalDetails final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *model = qobject_cast<const QFileSystemModel *>(index.model());
+        if (!model)
+            return;
+        const QLocale locale = userLocale();
+        if (index.column() == 1 && !model->isDir(index))
+            option->text = locale.formattedDataSize(model->size(index));
+        else if (index.column() == 3)
+            option->text = locale.toString(model->lastModified(index), QLocale::ShortFormat);
+    }
+};
+
+// What every file dialog of the program shares: Qt's own dialog whatever the
+// desktop (so that the program's texts and the fixes below apply), file
+// types in Chinese, sizes and dates in the user's locale.
+void prepareFileDialog(QFileDialog &dialog, QAbstractFileIconProvider *types)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(types);
+    for (QTreeView *view : dialog.findChildren<QTreeView *>())
+        view->setItemDelegate(new LocalDetails(view));
+}
+
 } // namespace
+
+QLocale userLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Chinese, QLocale::China);
+    return system;
+}
 
 void installStandardDialogTranslations()
 {
     // The program speaks Chinese whatever the system language; Qt's own
     // dialogs and buttons follow it. Without the file they stay in English.
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    const auto install = [](const QString &file, const QString &folder) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(file, folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    };
+    install(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // The program's Chinese for the texts of Qt's file dialog and file model
+    // that Qt's translation lacks; installed after it, so it is asked first.
+    install(u"sorvane_zh_CN"_s, u":/i18n"_s);
 }
 
 void setMessageHook(MessageHook hook)
@@ -186,7 +256,13 @@ QStringList getOpenFileNames(QWidget *owner, const QString &title, const QString
 {
     if (const FileDialogHook &hook = fileDialogHook())
         return hook({FileDialogRequest::Kind::OpenFiles, title, folder, filter});
-    return QFileDialog::getOpenFileNames(owner, title, folder, filter);
+    ChineseFileTypes types;
+    QFileDialog dialog(owner, title, folder, filter);
+    prepareFileDialog(dialog, &types);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (execModal(&dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString getExistingDirectory(QWidget *owner, const QString &title, const QString &folder, QSize *size,
@@ -196,10 +272,10 @@ QString getExistingDirectory(QWidget *owner, const QString &title, const QString
         const QStringList chosen = hook({FileDialogRequest::Kind::Folder, title, folder, {}});
         return chosen.value(0);
     }
-    // Qt's own dialog, whatever the desktop: its texts, buttons and size are
-    // the program's to set.
+    // Its texts, buttons and size are the program's to set.
+    ChineseFileTypes types;
     QFileDialog dialog(owner, title, folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(dialog, &types);
     dialog.setLabelText(QFileDialog::Accept, u"确定"_s);
     dialog.setLabelText(QFileDialog::Reject, u"取消"_s);
     dialog.setFileMode(QFileDialog::Directory);

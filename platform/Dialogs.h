@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QSize>
 #include <QString>
@@ -41,9 +42,14 @@ using FileDialogHook = std::function<QStringList(const FileDialogRequest &)>;
 // would (the test may show, inspect and close the window).
 using ModalHook = std::function<int(QDialog *)>;
 
-// Loads Qt's own Chinese texts for its standard dialogs and buttons; call
+// Loads Qt's own Chinese texts for its standard dialogs and buttons, and
+// the program's own for the few of its file dialog that Qt's lack; call
 // once the application object exists.
 void installStandardDialogTranslations();
+
+// The locale for dates and sizes the user reads: the system's, or Chinese
+// where the system names no language (C, POSIX), as the program speaks it.
+QLocale userLocale();
 
 // An empty hook restores the real dialogs.
 void setMessageHook(MessageHook hook);

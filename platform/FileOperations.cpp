@@ -5,17 +5,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+
+#include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -85,7 +90,7 @@ QByteArray encoded(const QString &path)
 
 QString reason(int error)
 {
-    return qt_error_string(error);
+    return systemErrorText(error);
 }
 
 // Bookkeeping shared by all files of one request.
@@ -363,7 +368,7 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
     struct stat after {};
     if (::fstat(in.get(), &after) != 0 || !sameContentState(before, after)) {
         ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, u"the file changed while it was being moved; it was left in place"_s);
+        return failed(source, u"移动期间文件被改动，已留在原处"_s);
     }
     // Another program may have deleted or replaced the source meanwhile;
     // the copy is then all that is left of the file, so it stays, and the
@@ -434,38 +439,47 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
     return failed(source, reason(EEXIST));
 }
 
-// GLib's own messages repeat the path ("Unable to ... for /x/a.cia: Not a
-// directory"); the caller names the file already, so only the reason is
-// kept: the system's text for the error code, else the message's tail.
-QString trashFailureReason(const GError *error, const QString &path)
+// GLib's own messages come in the system's language and repeat the path;
+// the caller names the file already, so the reason is told by its code.
+QString trashFailureReason(const GError *error)
 {
-    if (error == nullptr)
-        return reason(EIO);
     // G_IO_ERROR by its name: GIO itself is only loaded on demand.
-    if (error->domain == g_quark_from_static_string("g-io-error-quark")) {
-        switch (error->code) {
-        case G_IO_ERROR_NOT_FOUND:
-            return reason(ENOENT);
-        case G_IO_ERROR_PERMISSION_DENIED:
-            return reason(EACCES);
-        case G_IO_ERROR_NO_SPACE:
-            return reason(ENOSPC);
-        case G_IO_ERROR_READ_ONLY:
-            return reason(EROFS);
-        case G_IO_ERROR_NOT_DIRECTORY:
-            return reason(ENOTDIR);
-        case G_IO_ERROR_IS_DIRECTORY:
-            return reason(EISDIR);
-        default:
-            break;
-        }
+    if (error == nullptr || error->domain != g_quark_from_static_string("g-io-error-quark"))
+        return u"回收站未能接收此文件"_s;
+    switch (error->code) {
+    case G_IO_ERROR_NOT_FOUND:
+        return reason(ENOENT);
+    case G_IO_ERROR_EXISTS:
+        return reason(EEXIST);
+    case G_IO_ERROR_IS_DIRECTORY:
+        return reason(EISDIR);
+    case G_IO_ERROR_NOT_DIRECTORY:
+        return reason(ENOTDIR);
+    case G_IO_ERROR_NOT_EMPTY:
+        return reason(ENOTEMPTY);
+    case G_IO_ERROR_FILENAME_TOO_LONG:
+        return reason(ENAMETOOLONG);
+    case G_IO_ERROR_INVALID_FILENAME:
+        return u"无效的文件名"_s;
+    case G_IO_ERROR_TOO_MANY_LINKS:
+        return reason(ELOOP);
+    case G_IO_ERROR_NO_SPACE:
+        return reason(ENOSPC);
+    case G_IO_ERROR_PERMISSION_DENIED:
+        return reason(EACCES);
+    case G_IO_ERROR_NOT_SUPPORTED:
+        // System mounts (a tmpfs, /boot) and a file on another file system
+        // than any trash it could reach.
+        return u"此位置不支持回收站"_s;
+    case G_IO_ERROR_CANCELLED:
+        return reason(ECANCELED);
+    case G_IO_ERROR_READ_ONLY:
+        return reason(EROFS);
+    case G_IO_ERROR_BUSY:
+        return reason(EBUSY);
+    default:
+        return u"回收站未能接收此文件"_s;
     }
-    const QString message = QString::fromUtf8(error->message);
-    const qsizetype named = message.indexOf(path);
-    const qsizetype tail = message.lastIndexOf(u": "_s);
-    if (named >= 0 && tail > named)
-        return message.sliced(tail + 2);
-    return message;
 }
 
 FileOperationResult transferToFolder(const QStringList &sources, const QString &targetFolder,
@@ -518,6 +532,8 @@ FileOperationResult moveFilesToFolder(const QStringList &sources, const QString 
 
 namespace {
 
+constexpr char GioLibrary[] = "libgio-2.0.so.0";
+
 // GIO and the libraries it pulls in are loaded on the first trashing, not at
 // every start of the program.
 struct Gio
@@ -525,6 +541,7 @@ struct Gio
     decltype(&::g_file_new_for_path) fileNewForPath = nullptr;
     decltype(&::g_file_trash) fileTrash = nullptr;
     decltype(&::g_object_unref) objectUnref = nullptr;
+    decltype(&::g_get_user_data_dir) userDataDir = nullptr;
     QString loadError;
 };
 
@@ -532,18 +549,158 @@ const Gio &gio()
 {
     static const Gio loaded = [] {
         Gio gio;
-        void *handle = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (handle) {
-            gio.fileNewForPath =
-                reinterpret_cast<decltype(gio.fileNewForPath)>(::dlsym(handle, "g_file_new_for_path"));
-            gio.fileTrash = reinterpret_cast<decltype(gio.fileTrash)>(::dlsym(handle, "g_file_trash"));
-            gio.objectUnref = reinterpret_cast<decltype(gio.objectUnref)>(::dlsym(handle, "g_object_unref"));
+        void *handle = ::dlopen(GioLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            gio.loadError = u"无法加载回收站所需的系统库 %1（GIO）"_s.arg(QLatin1StringView(GioLibrary));
+            return gio;
         }
-        if (!gio.fileNewForPath || !gio.fileTrash || !gio.objectUnref)
-            gio.loadError = QString::fromLocal8Bit(::dlerror());
+        gio.fileNewForPath = reinterpret_cast<decltype(gio.fileNewForPath)>(::dlsym(handle, "g_file_new_for_path"));
+        gio.fileTrash = reinterpret_cast<decltype(gio.fileTrash)>(::dlsym(handle, "g_file_trash"));
+        gio.objectUnref = reinterpret_cast<decltype(gio.objectUnref)>(::dlsym(handle, "g_object_unref"));
+        // GLib's, reached through GIO's dependencies: where the home trash is.
+        gio.userDataDir = reinterpret_cast<decltype(gio.userDataDir)>(::dlsym(handle, "g_get_user_data_dir"));
+        if (!gio.fileNewForPath || !gio.fileTrash || !gio.objectUnref || !gio.userDataDir)
+            gio.loadError = u"系统库 %1（GIO）缺少回收站所需的函数"_s.arg(QLatin1StringView(GioLibrary));
         return gio;
     }();
     return loaded;
+}
+
+// The name GLib gives the n-th file of one name in a trash: "game.cia",
+// then "game.2.cia", "game.3.cia" (the number before the first dot).
+QByteArray glibTrashName(const QByteArray &name, int number)
+{
+    if (number <= 1)
+        return name;
+    const qsizetype dot = name.indexOf('.');
+    const QByteArray mark = '.' + QByteArray::number(number);
+    if (dot < 0)
+        return name + mark;
+    return name.left(dot) + mark + name.mid(dot);
+}
+
+// The top folder of the file system that holds folder (a real path).
+QByteArray mountTop(QByteArray folder, dev_t device)
+{
+    while (folder.size() > 1) {
+        const qsizetype slash = folder.lastIndexOf('/');
+        const QByteArray parent = slash <= 0 ? QByteArray("/") : folder.left(slash);
+        struct stat status {};
+        if (::stat(parent.constData(), &status) != 0 || status.st_dev != device)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+// A file GLib has just moved into a trash: where it went, and the names
+// its info file may give for where it came from.
+struct TrashedFile
+{
+    QByteArray trashed;  // the file inside the trash's "files" folder
+    QByteArray infoFile; // its ".trashinfo"
+    QByteArray topFolder; // of a mount's trash, whose names are relative to it
+    QByteArray realPath;  // the original path with its folder's links resolved
+};
+
+std::optional<TrashedFile> findTrashed(const QByteArray &path, const struct stat &before, const Gio &g)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    QByteArray folder = path.left(std::max<qsizetype>(slash, 1));
+    if (char *real = ::realpath(folder.constData(), nullptr)) {
+        folder = real;
+        ::free(real);
+    }
+    const QByteArray realPath = (folder == "/" ? folder : folder + '/') + name;
+    const QByteArray top = mountTop(folder, before.st_dev);
+    const QByteArray topSlash = top == "/" ? top : top + '/';
+    const QByteArray uid = QByteArray::number(::getuid());
+    const struct {
+        QByteArray trash;
+        QByteArray top;
+    } trashes[] = {
+        {QByteArray(g.userDataDir()) + "/Trash", {}},
+        {topSlash + ".Trash/" + uid, top},
+        {topSlash + ".Trash-" + uid, top},
+    };
+    for (const auto &trash : trashes) {
+        // GLib takes the first number whose info file is free, so the file is
+        // under one of the numbers whose info file exists.
+        for (int number = 1; number <= MaxNameNumber; ++number) {
+            const QByteArray trashName = glibTrashName(name, number);
+            const QByteArray info = trash.trash + "/info/" + trashName + ".trashinfo";
+            struct stat status {};
+            if (::lstat(info.constData(), &status) != 0)
+                break;
+            const QByteArray trashed = trash.trash + "/files/" + trashName;
+            if (::lstat(trashed.constData(), &status) == 0 && sameFile(status, before))
+                return TrashedFile{trashed, info, trash.top, realPath};
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the info file is complete: it names where the file came from, the
+// absolute name or (in a mount's trash) the name below the mount's top.
+bool infoNamesOriginal(const TrashedFile &file, const QByteArray &path)
+{
+    const int fd = ::open(file.infoFile.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const Descriptor info(fd);
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    const ssize_t got = ::read(info.get(), bytes.data(), size_t(bytes.size()));
+    if (got <= 0)
+        return false;
+    bytes.truncate(got);
+    bool header = false;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line == "[Trash Info]") {
+            header = true;
+            continue;
+        }
+        if (!header || !line.startsWith("Path="))
+            continue;
+        const QByteArray named = QByteArray::fromPercentEncoding(line.mid(5));
+        if (named.startsWith('/'))
+            return named == path || named == file.realPath;
+        const QByteArray top = file.topFolder == "/" ? file.topFolder : file.topFolder + '/';
+        return !file.topFolder.isEmpty() && top + named == file.realPath;
+    }
+    return false;
+}
+
+// Why an info file came out incomplete. GLib does not say; a full disk is
+// the usual cause and is told as such.
+QString incompleteInfoReason(const QByteArray &infoFile)
+{
+    struct statvfs disk {};
+    const QByteArray folder = infoFile.left(infoFile.lastIndexOf('/'));
+    if (::statvfs(folder.constData(), &disk) == 0
+        && (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0)))
+        return reason(ENOSPC);
+    return u"回收站没能记下文件的原位置"_s;
+}
+
+// The trash took the file but its info file does not say where the file
+// came from, so no file manager could restore it: the file goes back.
+FileOperationItem undoIncompleteTrashing(const QString &path, const QByteArray &encodedPath,
+                                         const TrashedFile &file)
+{
+    const QString why = incompleteInfoReason(file.infoFile);
+    if (::renameat2(AT_FDCWD, file.trashed.constData(), AT_FDCWD, encodedPath.constData(), RENAME_NOREPLACE)
+        != 0) {
+        const int error = errno;
+        // Something took its place meanwhile: the file stays in the trash,
+        // where its (incomplete) info file at least lists it.
+        FileOperationItem item = failed(path, why + u"；文件未能放回原处（"_s + reason(error) + u"），现位于 "_s
+                                                  + QFile::decodeName(file.trashed));
+        item.sourceRemoved = true;
+        return item;
+    }
+    ::unlink(file.infoFile.constData());
+    return failed(path, why);
 }
 
 } // namespace
@@ -554,8 +711,9 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
     result.items.reserve(files.size());
     const Gio &g = gio();
     for (const QString &path : files) {
+        const QByteArray encodedPath = encoded(path);
         struct stat status {};
-        if (::lstat(encoded(path).constData(), &status) != 0) {
+        if (::lstat(encodedPath.constData(), &status) != 0) {
             result.items.append(failed(path, reason(errno)));
             continue;
         }
@@ -563,12 +721,19 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
             result.items.append(failed(path, g.loadError));
             continue;
         }
-        GFile *file = g.fileNewForPath(encoded(path).constData());
+        GFile *file = g.fileNewForPath(encodedPath.constData());
         GError *error = nullptr;
-        if (g.fileTrash(file, nullptr, &error))
-            result.items.append(succeeded(path, QString(), true));
-        else
-            result.items.append(failed(path, trashFailureReason(error, path)));
+        if (!g.fileTrash(file, nullptr, &error)) {
+            result.items.append(failed(path, trashFailureReason(error)));
+        } else {
+            // GLib reports success even when it could not write the info
+            // file (a full disk): check it before the file counts as trashed.
+            const std::optional<TrashedFile> trashed = findTrashed(encodedPath, status, g);
+            if (trashed && !infoNamesOriginal(*trashed, encodedPath))
+                result.items.append(undoIncompleteTrashing(path, encodedPath, *trashed));
+            else
+                result.items.append(succeeded(path, QString(), true));
+        }
         g_clear_error(&error);
         g.objectUnref(file);
     }

@@ -23,9 +23,10 @@ struct FileOperationItem
     // shows it under that path is stale. False for copies, for failures and
     // for a move into the folder the file already is in.
     bool sourceRemoved = false;
-    // On failure: the system's reason, without the path (the caller names
-    // the file and the target folder itself). A full target disk reads as
-    // the system's "no space" reason, whichever path the write went to.
+    // On failure: the reason in the program's language (systemErrorText),
+    // without the path (the caller names the file and the target folder
+    // itself). A full target disk reads as the system's "no space" reason,
+    // whichever path the write went to.
     QString error;
 };
 
@@ -69,7 +70,9 @@ FileOperationResult moveFilesToFolder(const QStringList &sources, const QString 
 // Moves each file to the desktop trash (freedesktop trash, through GIO as
 // the desktop's file manager does: the home trash, created when missing, or
 // the trash of the file's own mount, each with its info file). Nothing is
-// ever deleted outright: a file the trash cannot take stays and fails.
+// ever deleted outright: a file the trash cannot take stays and fails, and
+// so does a file whose info file came out without its original place (a
+// full disk): it is put back where it was.
 FileOperationResult moveFilesToTrash(const QStringList &files);
 
 } // namespace Platform

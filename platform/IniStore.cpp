@@ -1,9 +1,10 @@
 #include "platform/IniStore.h"
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,15 +69,9 @@ QString oneLine(const QString &value)
     return line;
 }
 
-QString fileError(const QString &path, const QString &reason)
-{
-    return u"%1: %2"_s.arg(QDir::toNativeSeparators(path), reason);
-}
-
 // The rename is only durable once the folder's entry reaches the disk too.
-void syncFolderOf(const QString &path)
+void syncFolder(const QByteArray &folder)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -83,10 +79,40 @@ void syncFolderOf(const QString &path)
     ::close(fd);
 }
 
-// UTF-8 unless a byte-order mark says UTF-16 (as Windows editors save it
-// when asked for "Unicode"). Invalid sequences become replacement
-// characters; the rest stays readable.
-QString decodeText(QByteArrayView bytes)
+// UTF-16 text without a byte-order mark, as some editors save "Unicode":
+// the zero high bytes of its ASCII (the keys, the brackets) fall on odd
+// offsets (little-endian) or on even ones (big-endian).
+std::optional<QString> decodeUtf16WithoutBom(QByteArrayView bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0)
+            ++(i % 2 == 0 ? evenZeros : oddZeros);
+    }
+    // Keys, brackets and line ends make up a good part of any settings file;
+    // stray NULs in other data fall on both sides.
+    const qsizetype units = bytes.size() / 2;
+    const qsizetype high = std::max(evenZeros, oddZeros);
+    const qsizetype low = std::min(evenZeros, oddZeros);
+    if (high * 4 < units || low * 8 > high)
+        return std::nullopt;
+    const QStringConverter::Encoding encoding =
+        oddZeros > evenZeros ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    QStringDecoder decoder(encoding);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || text.contains(QChar::Null))
+        return std::nullopt;
+    return text;
+}
+
+// UTF-8, or UTF-16 after its byte-order mark (as Windows editors save it
+// when asked for "Unicode") or recognised without one. Invalid UTF-8 becomes
+// replacement characters and the rest stays readable. NUL bytes in a file
+// without a byte-order mark that is not UTF-16 say it is no text at all.
+std::optional<QString> decodeText(QByteArrayView bytes)
 {
     if (bytes.startsWith(Utf8Bom))
         return QString::fromUtf8(bytes.sliced(Utf8Bom.size()));
@@ -98,6 +124,8 @@ QString decodeText(QByteArrayView bytes)
         return utf16(QStringConverter::Utf16LE);
     if (bytes.startsWith("\xFE\xFF"))
         return utf16(QStringConverter::Utf16BE);
+    if (bytes.contains('\0'))
+        return decodeUtf16WithoutBom(bytes);
     return QString::fromUtf8(bytes);
 }
 
@@ -221,10 +249,15 @@ void IniStore::setFilePath(const QString &path)
         return;
     if (error != 0) {
         m_readError = error == EFBIG ? u"文件大于 %1 MiB"_s.arg(MaxFileSize / (1024 * 1024))
-                                     : QString::fromLocal8Bit(std::strerror(error));
+                                     : systemErrorText(error);
         return;
     }
-    load(bytes);
+    const std::optional<QString> text = decodeText(bytes);
+    if (!text) {
+        m_readError = u"不是可识别的文本"_s;
+        return;
+    }
+    load(*text);
 }
 
 QString IniStore::filePath() const
@@ -237,10 +270,8 @@ bool IniStore::readFailed() const
     return !m_readError.isEmpty();
 }
 
-void IniStore::load(const QByteArray &bytes)
+void IniStore::load(const QString &text)
 {
-    const QString text = decodeText(bytes);
-
     Section *current = nullptr;
     for (QStringView line : lines(text)) {
         line = trimBlanks(line);
@@ -411,36 +442,52 @@ void IniStore::deleteKey(const QString &section, const QString &key)
         target.index.insert(fold(target.entries[i].key), qsizetype(i));
 }
 
-bool IniStore::save(QString *errorText) const
-{
-    const auto fail = [&](const QString &reason) {
-        if (errorText != nullptr)
-            *errorText = fileError(m_filePath, reason);
-        return false;
-    };
-    if (m_filePath.isEmpty())
-        return fail(u"no settings file name"_s);
-    // What the file held is not known; writing now would replace every
-    // setting of it with the defaults.
-    if (readFailed())
-        return fail(u"启动时无法读取此设置文件（%1），为免覆盖其中的设置，本次运行的设置没有保存。"_s.arg(m_readError));
+namespace {
 
-    // QSaveFile writes a temporary file with an unpredictable name beside the
-    // target, gives it the target's permissions and renames it over the
-    // target only on commit; a failure or a crash before that leaves the old
-    // file as it was.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    // Written straight to the descriptor: the system's own reason (a full
-    // disk, a quota) is what the user should read, and QFileDevice reports
-    // some of these as "Unknown error".
-    const QByteArray bytes = render();
+// 0, or the errno of the step that failed.
+int writeReplacing(const QByteArray &path, const QByteArray &bytes)
+{
+    // A link stays a link: its target is what gets replaced.
+    QByteArray target = path;
+    if (char *real = ::realpath(path.constData(), nullptr)) {
+        target = real;
+        ::free(real);
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (!exists && errno != ENOENT)
+        return errno;
+    // A file the user made read-only is not replaced behind his back.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return errno;
+
+    // A temporary file with an unpredictable name beside the target, renamed
+    // over it only once it is complete and on disk: a failure or a crash
+    // leaves the old file as it was.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    mode_t mode = 0;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+        // Only root may give the file back to its owner; others keep theirs.
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        error = errno;
     const char *data = bytes.constData();
     size_t left = size_t(bytes.size());
-    int error = 0;
     while (left > 0 && error == 0) {
-        const ssize_t written = ::write(file.handle(), data, left);
+        const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno != EINTR)
                 error = errno;
@@ -449,15 +496,45 @@ bool IniStore::save(QString *errorText) const
         data += written;
         left -= size_t(written);
     }
-    if (error == 0 && ::fsync(file.handle()) != 0)
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
     if (error != 0) {
-        file.cancelWriting();
-        return fail(QString::fromLocal8Bit(std::strerror(error)));
+        ::unlink(temporary.constData());
+        return error;
     }
-    if (!file.commit())
-        return fail(file.errorString());
-    syncFolderOf(m_filePath);
+    syncFolder(folder);
+    return 0;
+}
+
+} // namespace
+
+bool IniStore::save(QString *errorText) const
+{
+    const QString shown = QDir::toNativeSeparators(m_filePath);
+    const auto fail = [&](const QString &text) {
+        if (errorText != nullptr)
+            *errorText = text;
+        return false;
+    };
+    if (m_filePath.isEmpty())
+        return fail(u"设置文件没有名称，设置没有保存。"_s);
+    // What the file held is not known; writing now would replace every
+    // setting of it with the defaults.
+    if (readFailed())
+        return fail(u"启动时无法读取设置文件“%1”（%2），为免覆盖其中的设置，本次运行的设置没有保存。"_s.arg(
+            shown, m_readError));
+    // Never write what the next start would refuse to read: it would lose
+    // every setting then.
+    const QByteArray bytes = render();
+    if (bytes.size() > MaxFileSize)
+        return fail(u"设置文件“%1”将大于 %2 MiB，下次启动时无法读取，因此本次运行的设置没有保存，原文件保持不变。"_s.arg(
+            shown, QString::number(MaxFileSize / (1024 * 1024))));
+    if (const int error = writeReplacing(QFile::encodeName(m_filePath), bytes))
+        return fail(u"设置文件“%1”未能保存：%2"_s.arg(shown, systemErrorText(error)));
     return true;
 }
 

@@ -11,8 +11,8 @@
 // Sections and keys are found ignoring letter case and keep the spelling
 // they were first read or written with; values are kept as written. Reading
 // never fails: whatever the file holds, the store ends up with what could be
-// understood of it. UTF-8, or UTF-16 after its byte-order mark; lines end
-// at CR LF, LF or CR. Windows ini rules apply where they matter: blanks around
+// understood of it. UTF-8, or UTF-16 with or without its byte-order mark;
+// lines end at CR LF, LF or CR. Windows ini rules apply where they matter: blanks around
 // keys and values are trimmed, lines without "=" are skipped, the first of
 // duplicate keys wins, and a section that appears twice is merged into its
 // first appearance. The file is written as UTF-8 with a byte-order mark and
@@ -31,8 +31,9 @@ public:
     void setFilePath(const QString &path);
     QString filePath() const;
     // Something is at filePath() that could not be read (a folder, no read
-    // permission, larger than MaxFileSize, a read error). save() then refuses
-    // to write over it, so none of its settings are lost to the defaults.
+    // permission, larger than MaxFileSize, a read error, or no text: NUL
+    // bytes without a byte-order mark, not UTF-16). save() then refuses to
+    // write over it, so none of its settings are lost to the defaults.
     bool readFailed() const;
 
     bool sectionExists(const QString &section) const;
@@ -54,9 +55,12 @@ public:
     void deleteKey(const QString &section, const QString &key);
 
     // Writes the whole memory copy to filePath() through a temporary file in
-    // the same folder that replaces the old file only once it is complete.
-    // On failure returns false and, if asked, the path with the system's
-    // error, or with why a file that could not be read was left as it is.
+    // the same folder that replaces the old file only once it is complete;
+    // the file keeps its permissions. Refuses to write more than MaxFileSize
+    // (the next start could not read it). On failure returns false and, if
+    // asked, a sentence for the user that names the file once and says why
+    // (in the program's language), or why a file that could not be read was
+    // left as it is.
     bool save(QString *errorText = nullptr) const;
 
     // Far beyond any real settings file; a larger one is not read (and so
@@ -75,7 +79,7 @@ private:
     };
 
     void clear();
-    void load(const QByteArray &bytes);
+    void load(const QString &text);
     QByteArray render() const;
     const Section *findSection(const QString &section) const;
     Section &sectionForWrite(const QString &section);

@@ -8,7 +8,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     libpugixml-dev libmicrohttpd-dev libpcre2-dev libglib2.0-dev
-    fonts-noto-cjk qt6-translations-l10n
+    fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
     libzbar-dev libqrencode-dev xvfb xauth
 )
 if [[ "${1:-}" == "--bench" ]]; then

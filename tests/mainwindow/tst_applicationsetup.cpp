@@ -27,22 +27,35 @@ private slots:
         QCOMPARE(QCoreApplication::applicationVersion(), ProgramVersion);
     }
 
+    // Qt's translation, and the program's own for the texts of Qt's file
+    // dialog and file model that Qt's lacks.
     void qtsOwnDialogsSpeakChinese_data()
     {
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("comment");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("look in") << u"QFileDialog"_s << u"Look in:"_s << u"查找范围："_s;
-        QTest::newRow("new folder") << u"QFileDialog"_s << u"Create New Folder"_s << u"新建文件夹"_s;
-        QTest::newRow("cancel") << u"QPlatformTheme"_s << u"Cancel"_s << u"取消"_s;
+        QTest::newRow("look in") << u"QFileDialog"_s << u"Look in:"_s << QString() << u"查找范围："_s;
+        QTest::newRow("new folder") << u"QFileDialog"_s << u"Create New Folder"_s << QString() << u"新建文件夹"_s;
+        QTest::newRow("cancel") << u"QPlatformTheme"_s << u"Cancel"_s << QString() << u"取消"_s;
+        QTest::newRow("folder type") << u"QAbstractFileIconProvider"_s << u"Folder"_s << u"All other platforms"_s
+                                     << u"文件夹"_s;
+        QTest::newRow("link type") << u"QAbstractFileIconProvider"_s << u"Shortcut"_s << u"All other platforms"_s
+                                   << u"快捷方式"_s;
+        QTest::newRow("unknown type") << u"QAbstractFileIconProvider"_s << u"Unknown"_s << QString() << u"未知"_s;
+        QTest::newRow("drive type") << u"QAbstractFileIconProvider"_s << u"Drive"_s << QString() << u"驱动器"_s;
     }
 
     void qtsOwnDialogsSpeakChinese()
     {
         QFETCH(QString, context);
         QFETCH(QString, source);
+        QFETCH(QString, comment);
         QFETCH(QString, shown);
-        QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), shown);
+        const QByteArray disambiguation = comment.toUtf8();
+        QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData(),
+                                             comment.isNull() ? nullptr : disambiguation.constData()),
+                 shown);
     }
 };
 

@@ -209,12 +209,18 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
 
         // Picked in the open dialog, which shows both under one spelling:
-        // which file was meant cannot be told, so neither is taken.
+        // which file was meant cannot be told, so neither is taken. The
+        // message names the pick and the other file; it does not call the
+        // picked name invalid.
         m_messages.clear();
         m_folderAnswer = lookalike;
         dropped.MMenuFileAddFilesClick();
         QCOMPARE(dropped.NextGridFileList->rowCount(), 0);
         QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().text,
+                 u"以下所选文件没有载入：所在文件夹中另有一个名称不是有效 UTF-8 文字的文件，"
+                 u"对话框中显示的名称与它相同，无法分辨选中的是哪一个。\n"_s
+                     + lookalike + u"（另一个文件：bad\\xFF\\xFE.cia）"_s);
         QVERIFY(QFile::exists(lookalike));
     }
 

@@ -229,7 +229,7 @@ private slots:
             grid()->setSelectedRows({0});
             const QString file = m_form->rowFilePathName(0);
             m_form->PopupMenuFileListSelectedFileMoveClick();
-            QCOMPARE(m_lastText, u"以下文件未能移动到“%1”：\n%2：%3"_s.arg(disk.path(), file, qt_error_string(ENOSPC)));
+            QCOMPARE(m_lastText, u"以下文件未能移动到“%1”：\n%2：%3"_s.arg(disk.path(), file, u"设备中已没有剩余空间"_s));
             QCOMPARE(grid()->rowCount(), 5);
             QVERIFY(QFile::exists(file));
         }
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(QDir(trash).removeRecursively());
         QVERIFY(QFile::exists(file));
         QCOMPARE(grid()->rowCount(), 5);
-        QCOMPARE(m_lastText, u"以下文件未能放入回收站：\n"_s + file + u"："_s + qt_error_string(ENOTDIR));
+        QCOMPARE(m_lastText, u"以下文件未能放入回收站：\n"_s + file + u"：不是文件夹"_s);
         if (!disk.isMounted())
             QSKIP("cannot mount a small tmpfs here for the full disk (needs root or CAP_SYS_ADMIN)");
     }

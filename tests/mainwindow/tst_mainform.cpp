@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -462,11 +463,46 @@ private slots:
         form.MMenuFileExitClick();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().kind, Platform::MessageRequest::Kind::Error);
-        QVERIFY2(m_messages.first().text.startsWith(m_ini + u": "_s), qPrintable(m_messages.first().text));
+        QCOMPARE(m_messages.first().text, u"启动时无法读取设置文件“%1”（文件大于 64 MiB），为免覆盖其中的设置，"
+                                          u"本次运行的设置没有保存。"_s.arg(m_ini));
         QCOMPARE(QFileInfo(m_ini).size(), Platform::IniStore::MaxFileSize + 1);
         QFile file(m_ini);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(21), QByteArray("[Config]\nFBIVersion=2"));
+    }
+
+    // Files other editors write: UTF-16 without a byte-order mark is read
+    // (its address and port survive the close), and a file with NUL bytes
+    // that is no text is kept untouched, with one message.
+    void settingsFromOtherEditors()
+    {
+        const QString text = u"[Config]\r\n3DSIP=192.168.1.77\r\nSocketPort=5077\r\n"_s;
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        writeFile(m_ini, utf16.encode(text));
+        {
+            TMainForm form(m_ini);
+            QCOMPARE(form.RzComboBoxRemoteIP->currentText(), u"192.168.1.77"_s);
+            QCOMPARE(form.EditPort->text(), u"5077"_s);
+            form.show();
+            form.MMenuFileExitClick();
+        }
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(sectionOf(m_ini, u"Config"_s).value(u"3DSIP"_s), u"192.168.1.77"_s);
+        QCOMPARE(sectionOf(m_ini, u"Config"_s).value(u"SocketPort"_s), u"5077"_s);
+
+        const QByteArray noText = QByteArrayLiteral("[Config]\n3DSIP=192.168.1.77\0\0\nX=1\n");
+        writeFile(m_ini, noText);
+        {
+            TMainForm form(m_ini);
+            form.show();
+            form.MMenuFileExitClick();
+        }
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().text, u"启动时无法读取设置文件“%1”（不是可识别的文本），为免覆盖其中的设置，"
+                                          u"本次运行的设置没有保存。"_s.arg(m_ini));
+        QFile file(m_ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), noText);
     }
 
 private:

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -100,6 +101,48 @@ private slots:
 
         m_form->MMenuGoRenameClick();
         QVERIFY(QFile::exists(QDir(m_files->path()).filePath(u"Game： 0.cia"_s)));
+    }
+
+    // The preview a second after typing remembers the expression, which
+    // refills the box's list; the text, the caret and the selection stay
+    // where the typing left them.
+    void previewKeepsTheCaret()
+    {
+        m_form->RadioButtonRename->setChecked(true);
+        QComboBox *box = m_form->RzComboBoxCIARename;
+        QLineEdit *edit = box->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, u"ABCD"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(box->itemText(0), u"ABCD"_s, 5000);
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_Right);
+        QTest::keyClick(edit, Qt::Key_Right);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTRY_COMPARE_WITH_TIMEOUT(box->itemText(0), u"ACD"_s, 5000);
+        QCOMPARE(edit->cursorPosition(), 1);
+        QTest::keyClicks(edit, u"X"_s);
+        QCOMPARE(box->currentText(), u"AXCD"_s);
+
+        // After a tag button the caret stays after the tag.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClicks(edit, u"XY"_s);
+        QTest::keyClick(edit, Qt::Key_Left);
+        m_form->SpeedButton1->click();
+        QCOMPARE(box->currentText(), u"X<#A>Y"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(box->itemText(0), u"X<#A>Y"_s, 5000);
+        QTest::keyClicks(edit, u"Z"_s);
+        QCOMPARE(box->currentText(), u"X<#A>ZY"_s);
+
+        // A selection made leftwards right after typing survives the preview.
+        QTest::keyClick(edit, Qt::Key_Left);
+        QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(edit->selectedText(), u"A>"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(box->itemText(0), u"X<#A>ZY"_s, 5000);
+        QCOMPARE(edit->selectedText(), u"A>"_s);
+        QCOMPARE(edit->cursorPosition(), 3);
+        QTest::keyClicks(edit, u"Q"_s);
+        QCOMPARE(box->currentText(), u"X<#QZY"_s);
     }
 
     void renameRightAfterLoadingSkipsEverything()

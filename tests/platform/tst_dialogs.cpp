@@ -2,11 +2,17 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/Dialogs.h"
 
@@ -216,6 +222,67 @@ private slots:
         // Into the trash, never away for good.
         const QString inTrash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s + name + u"/inside"_s;
         QCOMPARE(QFileInfo::exists(inTrash), trashed);
+    }
+
+    // Qt's file model writes sizes and dates in the system's locale, even
+    // one without a language (the tests run in C.UTF-8, where Qt would show
+    // "13 Dec 2026 14:12:44" and "3 bytes"), and file types in the type
+    // database's English. The open dialog's detail view shows them in the
+    // user's locale (Chinese for C) and the types in Chinese.
+    void openDialogDetailsReadInTheUsersLocale()
+    {
+        QCOMPARE(QLocale::system().language(), QLocale::C);
+        QCOMPARE(Platform::userLocale(), QLocale(QLocale::Chinese, QLocale::China));
+        Platform::installStandardDialogTranslations();
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(u"sub"_s)));
+        {
+            QFile cia(dir.filePath(u"game.cia"_s));
+            QVERIFY(cia.open(QIODevice::WriteOnly));
+            cia.write(QByteArray("\x20\x20\0\0\0\0\0\0\xff\xfe", 10));
+        }
+        QStringList texts;
+        Platform::setModalHook([&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            files->setViewMode(QFileDialog::Detail);
+            auto *view = files->findChild<QTreeView *>(u"treeView"_s);
+            auto *model = files->findChild<QFileSystemModel *>();
+            if (!view || !model)
+                return int(QDialog::Rejected);
+            const QModelIndex root = model->index(dir.path());
+            if (!QTest::qWaitFor([&] { return model->rowCount(root) == 2 && !model->type(model->index(dir.filePath(u"game.cia"_s))).isEmpty(); }, 10000))
+                return int(QDialog::Rejected);
+            for (const QString &name : {u"sub"_s, u"game.cia"_s}) {
+                const QModelIndex file = model->index(dir.filePath(name));
+                for (int column = 1; column < 4; ++column)
+                    texts.append(shownText(view, file.siblingAtColumn(column)));
+            }
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(Platform::getOpenFileNames(nullptr, u"打开"_s, dir.path(), u"CIA文件 (*.cia)"_s).isEmpty());
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        const QString modified =
+            chinese.toString(QFileInfo(dir.filePath(u"game.cia"_s)).lastModified(), QLocale::ShortFormat);
+        QCOMPARE(texts, (QStringList{QString(), u"文件夹"_s,
+                                     chinese.toString(QFileInfo(dir.filePath(u"sub"_s)).lastModified(), QLocale::ShortFormat),
+                                     chinese.formattedDataSize(10), u"CIA 文件"_s, modified}));
+    }
+
+private:
+    // The text a cell of the view shows: what its delegate makes of it.
+    static QString shownText(QAbstractItemView *view, const QModelIndex &index)
+    {
+        struct Peek : QStyledItemDelegate {
+            static auto init() { return &Peek::initStyleOption; }
+        };
+        QStyleOptionViewItem option;
+        const auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+        if (!delegate)
+            return u"<no delegate>"_s;
+        (delegate->*Peek::init())(&option, index);
+        return option.text;
     }
 };
 

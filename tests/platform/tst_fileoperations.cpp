@@ -113,6 +113,7 @@ private slots:
     void sourceGoesDuringMove();
     void trash();
     void trashRefused();
+    void trashOnASystemMount();
 };
 
 void TestFileOperations::numberedNames_data()
@@ -362,7 +363,7 @@ void TestFileOperations::failedCopyLeavesNothing()
         copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
     }
     QVERIFY(!copied.ok());
-    QCOMPARE(copied.items.at(0).error, qt_error_string(EFBIG));
+    QCOMPARE(copied.items.at(0).error, u"文件过大"_s);
     QVERIFY(entries(to).isEmpty());
     QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), data);
 }
@@ -511,7 +512,7 @@ void TestFileOperations::fullDisk()
         const FileOperationResult result = move ? Platform::moveFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path())
                                                 : Platform::copyFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path());
         QVERIFY(!result.ok());
-        QCOMPARE(result.items.at(0).error, qt_error_string(ENOSPC));
+        QCOMPARE(result.items.at(0).error, u"设备中已没有剩余空间"_s);
         QVERIFY(!result.items.at(0).sourceRemoved);
         QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
         QCOMPARE(entries(disk.path()), QStringList{u".filler"_s});
@@ -606,6 +607,21 @@ void TestFileOperations::trashRefused()
     QVERIFY(!result.items.at(0).sourceRemoved);
     QVERIFY(!result.items.at(0).error.isEmpty());
     QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), QByteArray("keep me"));
+}
+
+void TestFileOperations::trashOnASystemMount()
+{
+    // GIO refuses a file system of the system's own (a tmpfs that is not
+    // the home folder's); its reason reads in Chinese and the file stays.
+    ScratchMount disk(256);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)");
+    writeFile(disk.filePath(u"a.cia"_s), "keep me");
+    const FileOperationResult result = Platform::moveFilesToTrash({disk.filePath(u"a.cia"_s)});
+    QVERIFY(!result.ok());
+    QCOMPARE(result.items.at(0).error, u"此位置不支持回收站"_s);
+    QVERIFY(!result.items.at(0).sourceRemoved);
+    QCOMPARE(readFile(disk.filePath(u"a.cia"_s)), QByteArray("keep me"));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include <climits>
 #include <csignal>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,8 +108,8 @@ private slots:
                                                  << u"Config"_s << u"Good"_s << true << u"塞"_s;
         QTest::newRow("invalid utf-8 replaced") << QByteArray("[Config]\nBad=x\xFFy\n")
                                                 << u"Config"_s << u"Bad"_s << true << u"x\uFFFDy"_s;
-        QTest::newRow("nul bytes") << QByteArrayLiteral("[Config]\nA=1\0\0\nB=2\n")
-                                   << u"Config"_s << u"B"_s << true << u"2"_s;
+        QTest::newRow("nul bytes after a bom") << Bom + QByteArrayLiteral("[Config]\nA=1\0\0\nB=2\n")
+                                               << u"Config"_s << u"B"_s << true << u"2"_s;
         QTest::newRow("empty file") << QByteArray() << u"Config"_s << u"A"_s << false << QString();
         QTest::newRow("bom only") << Bom << u"Config"_s << u"A"_s << false << QString();
     }
@@ -277,6 +278,8 @@ private slots:
         };
         QTest::newRow("UTF-16 LE with BOM") << utf16(QStringConverter::Utf16LE);
         QTest::newRow("UTF-16 BE with BOM") << utf16(QStringConverter::Utf16BE);
+        QTest::newRow("UTF-16 LE without BOM") << utf16(QStringConverter::Utf16LE).sliced(2);
+        QTest::newRow("UTF-16 BE without BOM") << utf16(QStringConverter::Utf16BE).sliced(2);
         QTest::newRow("CR only") << Bom + QString(text).replace(u"\r\n"_s, u"\r"_s).toUtf8();
         QTest::newRow("over 4 MiB") << Bom + text.toUtf8() + QByteArray(5 * 1024 * 1024, ';') + "\n[Last]\nK=v\n";
     }
@@ -307,26 +310,35 @@ private slots:
     void unreadableFileIsKept_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("folder at the path") << u"folder"_s;
-        QTest::newRow("over the size limit") << u"huge"_s;
-        QTest::newRow("write-only file") << u"write-only"_s;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder at the path") << u"folder"_s << u"是一个文件夹"_s;
+        QTest::newRow("over the size limit") << u"huge"_s << u"文件大于 64 MiB"_s;
+        QTest::newRow("write-only file") << u"write-only"_s << u"权限被拒绝"_s;
+        // NUL bytes without a byte-order mark, and not UTF-16: no text.
+        QTest::newRow("nul bytes, odd length") << u"nul"_s << u"不是可识别的文本"_s;
+        QTest::newRow("binary") << u"binary"_s << u"不是可识别的文本"_s;
     }
 
     void unreadableFileIsKept()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         if (kind == u"write-only"_s && ::geteuid() == 0)
             QSKIP("running as root: permission bits do not stop reading");
         QTemporaryDir dir;
         const QString file = dir.filePath(u"settings.ini"_s);
-        const QByteArray content = Bom + "[Config]\nFBIVersion=2\n";
+        QByteArray content = Bom + "[Config]\nFBIVersion=2\n";
+        if (kind == u"nul"_s)
+            content = QByteArrayLiteral("[Config]\n3DSIP=1\0\0\nB=2\n");
+        else if (kind == u"binary"_s)
+            content = QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
         if (kind == u"folder"_s) {
             QVERIFY(QDir().mkpath(file + u"/inside"_s));
         } else {
             QVERIFY(writeFile(file, content));
             if (kind == u"huge"_s)
                 QVERIFY(QFile::resize(file, IniStore::MaxFileSize + 1));
-            else
+            else if (kind == u"write-only"_s)
                 QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
         }
 
@@ -337,7 +349,8 @@ private slots:
         store.writeString(u"Config"_s, u"FBIVersion"_s, u"0"_s);
         QString error;
         QVERIFY(!store.save(&error));
-        QVERIFY2(error.startsWith(file + u": "_s), qPrintable(error));
+        // One sentence in Chinese that names the file once.
+        QCOMPARE(error, u"启动时无法读取设置文件“%1”（%2），为免覆盖其中的设置，本次运行的设置没有保存。"_s.arg(file, reason));
 
         if (kind == u"folder"_s) {
             QVERIFY(QFileInfo(file + u"/inside"_s).isDir());
@@ -350,44 +363,83 @@ private slots:
 
         // Readable again: the next run reads and saves it as usual.
         if (kind != u"folder"_s) {
-            QVERIFY(writeFile(file, content));
+            QVERIFY(writeFile(file, Bom + "[Config]\nFBIVersion=2\n"));
             store.setFilePath(file);
             QVERIFY(!store.readFailed());
             QVERIFY(store.save());
         }
     }
 
-    void fullDiskIsNamed()
+    // A save the system refuses names the file once and says why in
+    // Chinese; the old file stays as it was.
+    void failedSaveNamesTheFileOnce_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << u"full"_s << u"设备中已没有剩余空间"_s;
+        QTest::newRow("read-only file system") << u"read-only"_s << u"只读文件系统"_s;
+        QTest::newRow("folder gone") << u"gone"_s << u"此文件或目录不存在"_s;
+    }
+
+    void failedSaveNamesTheFileOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         ScratchMount disk(256);
-        if (!disk.isMounted())
+        if (kind != u"gone"_s && !disk.isMounted())
             QSKIP("cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)");
-        const QString file = disk.filePath(u"settings.ini"_s);
+        QTemporaryDir spare;
+        const QString folder = kind == u"gone"_s ? spare.filePath(u"vanishing"_s) : disk.path();
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + u"/settings.ini"_s;
         const QByteArray old = Bom + "[Config]\nA=old\n";
         QVERIFY(writeFile(file, old));
-        QVERIFY(disk.fill());
         IniStore store;
         store.setFilePath(file);
         store.writeString(u"Config"_s, u"A"_s, QString(100000, u'n'));
+        if (kind == u"full"_s)
+            QVERIFY(disk.fill());
+        else if (kind == u"read-only"_s)
+            QCOMPARE(::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        else
+            QVERIFY(QDir(folder).removeRecursively());
+
         QString error;
         QVERIFY(!store.save(&error));
-        QCOMPARE(error, file + u": "_s + qt_error_string(ENOSPC));
-        QCOMPARE(readFile(file), old);
+        QCOMPARE(error, u"设置文件“%1”未能保存：%2"_s.arg(file, reason));
+        QVERIFY(!store.save()); // no error text asked for
+        if (kind != u"gone"_s) {
+            QCOMPARE(readFile(file), old);
+            QCOMPARE(folderEntries(folder), (QStringList{u".filler"_s, u"settings.ini"_s}).mid(kind == u"full"_s ? 0 : 1));
+        }
     }
 
-    void saveIntoVanishedFolder()
+    // What a save writes, the next start must read: a UTF-16 file that is
+    // read fine but whose UTF-8 would pass the reader's limit is not saved.
+    void saveNeverWritesWhatCannotBeRead()
     {
-        const QString folder = path(u"vanishing"_s);
-        QVERIFY(QDir().mkpath(folder));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"settings.ini"_s);
+        {
+            // 44 MiB of UTF-16: 22 Mi Chinese characters, 66 MiB as UTF-8.
+            QStringEncoder encoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+            QByteArray bytes = encoder.encode(u"[Config]\r\n3DSIP=192.168.1.5\r\n[History]\r\n"_s);
+            const QString value = QString(1000, u'游');
+            for (int key = 0; bytes.size() < 44 * 1024 * 1024; ++key)
+                bytes += encoder.encode(QString::number(key) + u'=' + value + u"\r\n");
+            QVERIFY(writeFile(file, bytes));
+        }
+        const qint64 size = QFileInfo(file).size();
         IniStore store;
-        store.setFilePath(folder + u"/settings.ini"_s);
-        store.writeString(u"Config"_s, u"A"_s, u"1"_s);
-        QVERIFY(QDir(folder).removeRecursively());
+        store.setFilePath(file);
+        QVERIFY(!store.readFailed());
+        QCOMPARE(store.readString(u"Config"_s, u"3DSIP"_s), u"192.168.1.5"_s);
+        store.writeString(u"Config"_s, u"SocketPort"_s, u"5000"_s);
         QString error;
         QVERIFY(!store.save(&error));
-        QVERIFY2(error.startsWith(folder + u"/settings.ini: "_s), qPrintable(error));
-        QVERIFY(error.size() > folder.size() + 15);
-        QVERIFY(!store.save()); // no error text asked for
+        QCOMPARE(error, u"设置文件“%1”将大于 64 MiB，下次启动时无法读取，因此本次运行的设置没有保存，原文件保持不变。"_s.arg(file));
+        QCOMPARE(QFileInfo(file).size(), size);
+        QCOMPARE(folderEntries(dir.path()), QStringList{u"settings.ini"_s});
     }
 
     void keepsPermissions_data()
