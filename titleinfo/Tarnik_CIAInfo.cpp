@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/ReadLease.h"
 #include "platform/SystemCodePage.h"
 #include "titleinfo/ByteReader.h"
 #include "titleinfo/CiaFile.h"
@@ -548,7 +549,7 @@ bool TCIAInfo::LoadFromFile(const QString &FileName)
 
 bool TCIAInfo::IsFileInUse(int descriptor)
 {
-    return TitleInfo::isOpenForWritingElsewhere(descriptor);
+    return Platform::isOpenForWritingElsewhere(descriptor);
 }
 
 quint64 TCIAInfo::AlignUp(quint64 value, quint64 alignment)
