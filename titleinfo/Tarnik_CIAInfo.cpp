@@ -452,11 +452,13 @@ bool TCIAInfo::LoadFromFile(const QString &FileName)
     ArchiveHeader header;
     if (!readArchiveHeader(QByteArrayView(headerBytes.data(), headerBytes.size()), header))
         return false;
+    // Each section starts at the next multiple of 64 after the one before.
+    const auto after = [](quint64 offset, quint64 size) { return AlignUp(addOffset(offset, size), SectionAlignment); };
     const quint64 certificateChainOffset = AlignUp(header.headerSize, SectionAlignment);
-    const quint64 ticketOffset = AlignUp(addOffset(certificateChainOffset, header.certificateChainSize), SectionAlignment);
-    const quint64 tmdOffset = AlignUp(addOffset(ticketOffset, header.ticketSize), SectionAlignment);
-    const quint64 contentOffset = AlignUp(addOffset(tmdOffset, header.tmdSize), SectionAlignment);
-    const quint64 metaOffset = AlignUp(addOffset(contentOffset, header.contentSize), SectionAlignment);
+    const quint64 ticketOffset = after(certificateChainOffset, header.certificateChainSize);
+    const quint64 tmdOffset = after(ticketOffset, header.ticketSize);
+    const quint64 contentOffset = after(tmdOffset, header.tmdSize);
+    const quint64 metaOffset = after(contentOffset, header.contentSize);
 
     // Ticket and TMD: one read each covers the type, the longest signature
     // and the body fields we need.
@@ -620,9 +622,10 @@ void DecodeTiledIcon(std::span<const quint16> source, QByteArray &pixels, int Si
     placeWholeTiles(whole.data(), tiled, reinterpret_cast<const uchar *>(words.constData()));
     // Bottom-up: image row y is line Size - 1 - y here, tiled - 1 - y there.
     const qsizetype line = qsizetype(Size) * 3;
+    const qsizetype tiledLine = tiled * 3;
     pixels.resize(line * Size);
     for (qsizetype y = 0; y < Size; ++y)
-        std::memcpy(pixels.data() + (Size - 1 - y) * line, whole.constData() + (tiled - 1 - y) * tiled * 3, std::size_t(line));
+        std::memcpy(pixels.data() + (Size - 1 - y) * line, whole.constData() + (tiled - 1 - y) * tiledLine, size_t(line));
 }
 
 void SaveBitmap24ToStream(QByteArray &stream, const QByteArray &pixels, int Width, int Height)
