@@ -27,3 +27,14 @@ target_compile_definitions(project_options INTERFACE
 target_compile_options(project_options INTERFACE
     -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     $<$<BOOL:${SORVANE_WERROR}>:-Werror>)
+
+# fuzz/run.sh: a clang build in which everything is instrumented for
+# libFuzzer and the address and undefined-behaviour sanitizers.
+option(SORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(SORVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "SORVANE_FUZZ needs clang++ (CXX=clang++).")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -g -O1)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -8,11 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 command -v clang++ >/dev/null || { echo "clang++ not found"; exit 1; }
-CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_ciainfo
+fuzzer=build-fuzz/fuzz/fuzz_ciainfo
 mkdir -p build-fuzz/work build-fuzz/crashes
 cp -n fuzz/corpus/* build-fuzz/work/ 2>/dev/null || true
-build-fuzz/fuzz_ciainfo build-fuzz/work \
+"$fuzzer" build-fuzz/work \
     -max_total_time="$seconds" -max_len=65536 -timeout=5 -rss_limit_mb=2048 \
     -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1 || true
 # Keep the corpus small: the seeds plus a minimal set of inputs covering
@@ -20,6 +21,6 @@ build-fuzz/fuzz_ciainfo build-fuzz/work \
 rm -rf build-fuzz/merged
 mkdir -p build-fuzz/merged
 cp fuzz/corpus/seed-* build-fuzz/merged/
-build-fuzz/fuzz_ciainfo -merge=1 build-fuzz/merged fuzz/corpus build-fuzz/work >/dev/null 2>&1
+"$fuzzer" -merge=1 build-fuzz/merged fuzz/corpus build-fuzz/work >/dev/null 2>&1
 rm -f fuzz/corpus/*
 cp build-fuzz/merged/* fuzz/corpus/

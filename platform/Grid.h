@@ -28,6 +28,7 @@ public:
     explicit Grid(QWidget *parent = nullptr);
     ~Grid() override;
 
+    // Set before the first row: rows already there are dropped.
     void setColumns(const GridColumns &columns);
     const GridColumns &columns() const;
     GridModel *gridModel() const { return m_model; }

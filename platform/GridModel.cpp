@@ -78,10 +78,11 @@ GridModel::~GridModel() = default;
 void GridModel::setColumns(const GridColumns &columns)
 {
     beginResetModel();
-    const GridColumns oldColumns = m_columns;
-    const std::vector<int> oldText = m_textSlot;
-    const std::vector<int> oldValue = m_valueSlot;
-    const std::vector<int> oldPicture = m_pictureSlot;
+    // A row's cells are laid out for the columns it was made with.
+    m_rows.clear();
+    m_committed = 0;
+    m_dirtyTop = INT_MAX;
+    m_dirtyBottom = -1;
     m_columns = columns;
     m_textSlot.assign(size_t(columns.size()), -1);
     m_valueSlot.assign(size_t(columns.size()), -1);
@@ -96,26 +97,6 @@ void GridModel::setColumns(const GridColumns &columns)
         if (k == GridColumnKind::Picture)
             m_pictureSlot[size_t(c)] = m_pictureCount++;
     }
-    // Rows already there keep what their columns can still hold.
-    for (Row &row : m_rows) {
-        Row fresh = makeRow();
-        const size_t shared = size_t(std::min(oldColumns.size(), columns.size()));
-        for (size_t c = 0; c < shared; ++c) {
-            if (oldText[c] >= 0 && m_textSlot[c] >= 0)
-                fresh.texts[size_t(m_textSlot[c])] = row.texts[size_t(oldText[c])];
-            if (oldValue[c] >= 0 && m_valueSlot[c] >= 0)
-                fresh.values[size_t(m_valueSlot[c])] = row.values[size_t(oldValue[c])];
-            if (oldPicture[c] >= 0 && m_pictureSlot[c] >= 0)
-                fresh.pictures[size_t(m_pictureSlot[c])] = row.pictures[size_t(oldPicture[c])];
-            if (row.colors && row.colors[c].set) {
-                if (!fresh.colors)
-                    fresh.colors = std::make_unique<CellColor[]>(size_t(columns.size()));
-                fresh.colors[c] = row.colors[c];
-            }
-        }
-        row = std::move(fresh);
-    }
-    m_committed = count();
     endResetModel();
 }
 

@@ -32,6 +32,7 @@ public:
     explicit GridModel(QObject *parent = nullptr);
     ~GridModel() override;
 
+    // Set before the first row: rows already there are dropped.
     void setColumns(const GridColumns &columns);
     const GridColumns &columns() const { return m_columns; }
     GridColumnKind kind(int column) const;

@@ -16,7 +16,6 @@ public:
     // The QR Code field, built once and shared.
     static const TGenericGF &CreateQRCodeField256();
 
-    static int AddOrSubtract(int a, int b) { return a ^ b; }
     int Exp(int a) const { return FExpTable[a]; }
     int Log(int a) const { return FLogTable[a]; }
     int Inverse(int a) const;

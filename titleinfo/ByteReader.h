@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSysInfo>
 #include <QtEndian>
 
 namespace TitleInfo {
@@ -16,31 +17,50 @@ public:
     qsizetype position() const { return m_pos; }
     qsizetype remaining() const { return m_bytes.size() - m_pos; }
 
-    bool seek(qsizetype position);
-    bool skip(qsizetype count);
-    bool readBytes(qsizetype count, QByteArrayView &out);
-    bool readU16Le(quint16 &out) { return readLe(out); }
-    bool readU32Le(quint32 &out) { return readLe(out); }
-    bool readU64Le(quint64 &out) { return readLe(out); }
+    // Inline: a header parse makes dozens of these calls per file.
+    bool seek(qsizetype position)
+    {
+        if (position < 0 || position > m_bytes.size())
+            return false;
+        m_pos = position;
+        return true;
+    }
+
+    bool skip(qsizetype count)
+    {
+        if (count < 0 || count > remaining())
+            return false;
+        m_pos += count;
+        return true;
+    }
+
+    bool readBytes(qsizetype count, QByteArrayView &out)
+    {
+        if (count < 0 || count > remaining())
+            return false;
+        out = m_bytes.sliced(m_pos, count);
+        m_pos += count;
+        return true;
+    }
+
+    bool readU32Le(quint32 &out) { return read<QSysInfo::LittleEndian>(out); }
+    bool readU64Le(quint64 &out) { return read<QSysInfo::LittleEndian>(out); }
+    // Four bytes in file order, the first one most significant.
+    bool readU32Be(quint32 &out) { return read<QSysInfo::BigEndian>(out); }
 
 private:
-    template <typename T>
-    bool readLe(T &out)
+    template <QSysInfo::Endian Order, typename T>
+    bool read(T &out)
     {
         QByteArrayView bytes;
         if (!readBytes(qsizetype(sizeof(T)), bytes))
             return false;
-        out = qFromLittleEndian<T>(bytes.data());
+        out = Order == QSysInfo::BigEndian ? qFromBigEndian<T>(bytes.data()) : qFromLittleEndian<T>(bytes.data());
         return true;
     }
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
 };
-
-// Endian helpers on a view that the caller has checked to be long enough.
-inline quint16 loadU16Le(QByteArrayView bytes) { return qFromLittleEndian<quint16>(bytes.data()); }
-inline quint32 loadU32Le(QByteArrayView bytes) { return qFromLittleEndian<quint32>(bytes.data()); }
-inline quint64 loadU64Le(QByteArrayView bytes) { return qFromLittleEndian<quint64>(bytes.data()); }
 
 } // namespace TitleInfo

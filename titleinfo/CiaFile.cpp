@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -12,7 +11,6 @@
 
 #include <QFile>
 
-#include "platform/QuietSignal.h"
 #include "titleinfo/CiaReadTrace.h"
 
 namespace TitleInfo {
@@ -97,23 +95,6 @@ QByteArray CiaFile::readAt(quint64 offset, qsizetype length) const
     QByteArray out(std::max<qsizetype>(length, 0), Qt::Uninitialized);
     readInto(offset, out.size(), out.data());
     return out;
-}
-
-bool isOpenForWritingElsewhere(int fd)
-{
-    // A writer that opens the file while we hold its lease makes the kernel
-    // signal us: SIGIO, whose default ends the process. Made harmless once
-    // for the process, that saves a call on every file; a program that deals
-    // with SIGIO itself gets SIGURG, ignored by default, named per file.
-    static const bool quiet = Platform::quietSignal(SIGIO);
-    if (!quiet && ::fcntl(fd, F_SETSIG, SIGURG) != 0)
-        return false;
-    // The lease stays until the descriptor closes: while the headers are
-    // read, a writer's open waits for us, much as a share mode that denies
-    // writing would keep it out.
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
-        return false;
-    return errno == EAGAIN;
 }
 
 } // namespace TitleInfo

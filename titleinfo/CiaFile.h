@@ -40,11 +40,4 @@ private:
     CiaFileStatus m_status;
 };
 
-// True when another process has the open file open for writing. Uses a
-// read lease, which the kernel grants only while no one writes the file,
-// and keeps it until the descriptor is closed. Where leases are not
-// allowed (not the owner, file system without them) the file counts as
-// free.
-bool isOpenForWritingElsewhere(int fd);
-
 } // namespace TitleInfo

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "platform/ReadLease.h"
 #include "platform/SystemCodePage.h"
 #include "titleinfo/ByteReader.h"
 #include "titleinfo/CiaFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TitleInfo::ByteReader;
-using TitleInfo::loadU16Le;
-using TitleInfo::loadU32Le;
 
 namespace {
 
@@ -125,18 +126,10 @@ bool isIconEntryName(QByteArrayView name)
     return true;
 }
 
-TRGBTriple rgb565ToTriple(quint16 pixel)
-{
-    TRGBTriple triple;
-    triple.blue = quint8((pixel & 0x1F) * 8);
-    triple.green = quint8(((pixel & 0x7E0) >> 5) * 4);
-    triple.red = quint8((pixel >> 11) * 8);
-    return triple;
-}
-
-// The same conversion for the bulk of an icon: the word's low byte and its
-// high byte each give their share of blue, green and red, already in
-// place as the bytes of a little-endian word (blue, green, red, 0).
+// RGB565 to blue, green and red: the word's low byte and its high byte
+// each give their share of the three, already in place as the bytes of a
+// little-endian word (blue, green, red, 0). Each channel keeps its bits at
+// the top of its byte, the low bits zero.
 struct Rgb565Halves
 {
     std::array<quint32, 256> low{};
@@ -154,30 +147,14 @@ constexpr Rgb565Halves rgb565Halves = [] {
     return halves;
 }();
 
-inline quint32 rgb565ToBgr(quint16 pixel)
+inline quint32 rgb565ToBgr(uchar low, uchar high)
 {
-    return rgb565Halves.low[pixel & 0xFF] | rgb565Halves.high[pixel >> 8];
+    return rgb565Halves.low[low] | rgb565Halves.high[high];
 }
 
-// Where the k-th word of an 8x8 tile goes: the bits of k interleave the
-// column (even bits) and the row (odd bits).
-struct TilePosition
-{
-    quint8 x;
-    quint8 y;
-};
-
-constexpr std::array<TilePosition, 64> tilePositions = [] {
-    std::array<TilePosition, 64> positions{};
-    for (unsigned k = 0; k < 64; ++k) {
-        positions[k] = {quint8((k & 1) | ((k >> 1) & 2) | ((k >> 2) & 4)),
-                        quint8(((k >> 1) & 1) | ((k >> 2) & 2) | ((k >> 3) & 4))};
-    }
-    return positions;
-}();
-
 // The word of a tile at column x of its top row, and the words to add for
-// row y: the inverse of tilePositions.
+// row y: the bits of a word's number interleave the column (even bits) and
+// the row (odd bits).
 constexpr std::array<quint8, 8> tileColumnWord = {0, 1, 4, 5, 16, 17, 20, 21};
 constexpr std::array<quint8, 8> tileRowWord = {0, 2, 8, 10, 32, 34, 40, 42};
 
@@ -202,11 +179,12 @@ std::array<char, BmpHeaderSize> bmpHeader(int width, int height)
     return header;
 }
 
-// Whole 8x8 tiles from `words`, size * size little-endian RGB565 words,
-// into a bottom-up buffer of size * size * 3 bytes plus one spare byte.
-// Lines are written in buffer order (the bottom image row first) and each
-// pixel as one 4-byte store whose fourth byte the next pixel overwrites,
-// so no store reaches a finished pixel; the last one reaches the spare.
+// The one icon decoder: `size` (a multiple of 8) squared little-endian
+// RGB565 words in 8x8 tiles into a bottom-up buffer of size * size * 3
+// bytes plus one spare byte. Lines are written in buffer order (the bottom
+// image row first) and each pixel as one 4-byte store whose fourth byte
+// the next pixel overwrites, so no store reaches a finished pixel; the last
+// one reaches the spare.
 void placeWholeTiles(char *out, qsizetype size, const uchar *words)
 {
     const qsizetype tilesPerRow = size / 8;
@@ -217,52 +195,19 @@ void placeWholeTiles(char *out, qsizetype size, const uchar *words)
         for (qsizetype t = 0; t < tilesPerRow; ++t, tile += 2 * 64) {
             for (const quint8 column : tileColumnWord) {
                 const uchar *word = tile + 2 * column;
-                qToLittleEndian(rgb565Halves.low[word[0]] | rgb565Halves.high[word[1]], pixel);
+                qToLittleEndian(rgb565ToBgr(word[0], word[1]), pixel);
                 pixel += 3;
             }
         }
     }
 }
 
-// Places `count` tiled RGB565 words (at most size * size) into a bottom-up
-// buffer of size * size * 3 bytes.
-template <typename WordAt>
-void placeTiledPixels(char *out, qsizetype size, qsizetype count, WordAt wordAt)
-{
-    count = std::min(count, size * size);
-    std::memset(out, 0, std::size_t(size * size * 3));
-    // Byte offset of each tile position from the tile's top-left pixel.
-    std::array<qsizetype, 64> offsets{};
-    for (std::size_t k = 0; k < offsets.size(); ++k)
-        offsets[k] = (tilePositions[k].x - tilePositions[k].y * size) * 3;
-    // Sizes that are not a multiple of 8 get partial tiles at the edges.
-    const qsizetype tilesPerRow = (size + 7) / 8;
-    qsizetype s = 0;
-    for (qsizetype tileRow = 0; tileRow < tilesPerRow; ++tileRow) {
-        for (qsizetype tileColumn = 0; tileColumn < tilesPerRow; ++tileColumn) {
-            const qsizetype top = 8 * tileRow;
-            const qsizetype left = 8 * tileColumn;
-            char *tile = out + ((size - 1 - top) * size + left) * 3;
-            for (std::size_t k = 0; k < offsets.size(); ++k, ++s) {
-                if (s >= count)
-                    return;
-                if (left + tilePositions[k].x >= size || top + tilePositions[k].y >= size)
-                    continue;
-                const TRGBTriple triple = rgb565ToTriple(wordAt(s));
-                char *pixel = tile + offsets[k];
-                pixel[0] = char(triple.blue);
-                pixel[1] = char(triple.green);
-                pixel[2] = char(triple.red);
-            }
-        }
-    }
-}
-
 // DecodeTiledIcon and SaveBitmap24ToStream in one pass, straight from the
-// file's little-endian words into the stream. The stream keeps its
-// capacity from file to file.
+// file's words into the stream. The stream keeps its capacity from file to
+// file.
 void iconToBmp(QByteArrayView words, int size, QByteArray &stream)
 {
+    Q_ASSERT(size % 8 == 0 && words.size() == qsizetype(size) * size * 2);
     const std::array<char, BmpHeaderSize> header = bmpHeader(size, size);
     const qsizetype fileSize = BmpHeaderSize + qsizetype(size) * size * 3;
     // One byte more for the last pixel's 4-byte store, then cut back.
@@ -309,10 +254,17 @@ void assignUnicode(QString &text, QByteArrayView bytes)
 {
     const char *data = bytes.data();
     const auto isNul = [data](qsizetype unit) { return data[unit * 2] == 0 && data[unit * 2 + 1] == 0; };
-    // Title fields are mostly NUL padding: skip it eight bytes at a time.
+    // Title fields are mostly NUL padding: skip it sixteen bytes at a time,
+    // then eight; the word that ends it tells how many of its last bytes
+    // are zero.
     qsizetype used = bytes.size() / 2 * 2;
-    while (used >= 8 && qFromUnaligned<quint64>(data + used - 8) == 0)
+    const auto word = [data](qsizetype end) { return qFromLittleEndian<quint64>(data + end - 8); };
+    while (used >= 16 && (word(used - 8) | word(used)) == 0)
+        used -= 16;
+    if (used >= 8 && word(used) == 0)
         used -= 8;
+    if (used >= 8)
+        used -= std::countl_zero(word(used)) / 8;
     while (used > 0 && data[used - 1] == 0)
         --used;
     const qsizetype end = (used + 1) / 2;
@@ -328,6 +280,130 @@ void assignCopy(QString &text, const QString &source)
         std::copy(source.cbegin(), source.cend(), overwrite(text, source.size()));
     else
         text = source;
+}
+
+// The fields of each structure are taken as views into the bytes read for
+// it; a structure whose reads do not all succeed counts as absent.
+
+struct ArchiveHeader
+{
+    quint32 headerSize = 0;
+    quint32 certificateChainSize = 0;
+    quint32 ticketSize = 0;
+    quint32 tmdSize = 0;
+    quint64 contentSize = 0;
+};
+
+bool readArchiveHeader(QByteArrayView bytes, ArchiveHeader &header)
+{
+    ByteReader reader(bytes);
+    // The meta size is not needed: the meta section is found by its offset.
+    return reader.readU32Le(header.headerSize) && reader.skip(4) && reader.readU32Le(header.certificateChainSize)
+        && reader.readU32Le(header.ticketSize) && reader.readU32Le(header.tmdSize) && reader.skip(4)
+        && reader.readU64Le(header.contentSize);
+}
+
+// Ticket and TMD bodies follow their signature type and the signature it
+// names.
+bool skipSignature(ByteReader &reader)
+{
+    quint32 type = 0;
+    return reader.readU32Be(type) && reader.skip(signatureSkip(type));
+}
+
+struct TicketFields
+{
+    QByteArrayView ticketId;
+    QByteArrayView titleId;
+};
+
+bool readTicket(QByteArrayView bytes, TicketFields &ticket)
+{
+    ByteReader reader(bytes);
+    return skipSignature(reader) && reader.skip(0x90) && reader.readBytes(8, ticket.ticketId) && reader.skip(4)
+        && reader.readBytes(8, ticket.titleId);
+}
+
+bool readTmdTitleId(QByteArrayView bytes, QByteArrayView &titleId)
+{
+    ByteReader reader(bytes);
+    return skipSignature(reader) && reader.skip(0x4C) && reader.readBytes(8, titleId);
+}
+
+struct NcchFields
+{
+    QByteArrayView partitionId;
+    QByteArrayView programId;
+    QByteArrayView productCode;
+    quint32 exeFsUnits = 0;
+};
+
+// False also when the NCCH magic is missing, as in encrypted content.
+bool readNcchHeader(QByteArrayView bytes, NcchFields &ncch)
+{
+    ByteReader reader(bytes);
+    QByteArrayView magic;
+    return reader.skip(0x100) && reader.readBytes(4, magic) && magic == "NCCH" && reader.skip(4)
+        && reader.readBytes(8, ncch.partitionId) && reader.skip(8) && reader.readBytes(8, ncch.programId)
+        && reader.skip(0x30) && reader.readBytes(16, ncch.productCode) && reader.seek(0x1A0)
+        && reader.readU32Le(ncch.exeFsUnits);
+}
+
+// The data offset of the first ExeFS file named "icon", if one is listed.
+std::optional<quint32> iconEntryOffset(QByteArrayView bytes)
+{
+    ByteReader reader(bytes);
+    for (int i = 0; i < ExeFsEntryCount; ++i) {
+        QByteArrayView name;
+        quint32 offset = 0;
+        if (!reader.readBytes(8, name) || !reader.readU32Le(offset) || !reader.skip(4))
+            break;
+        if (isIconEntryName(name))
+            return offset;
+    }
+    return std::nullopt;
+}
+
+struct TitleEntry
+{
+    QByteArrayView bytes;
+    QByteArrayView shortTitle;
+    QByteArrayView longTitle;
+    QByteArrayView publisher;
+};
+
+struct SmdhFields
+{
+    std::array<TitleEntry, TSlotTexts::LastSlot> titles;
+    QByteArrayView ratings;
+    quint32 region = 0;
+    QByteArrayView icon24;
+    QByteArrayView icon48;
+};
+
+bool readTitleEntry(ByteReader &reader, TitleEntry &entry)
+{
+    if (!reader.readBytes(TitleEntrySize, entry.bytes))
+        return false;
+    ByteReader fields(entry.bytes);
+    return fields.readBytes(0x80, entry.shortTitle) && fields.readBytes(0x100, entry.longTitle)
+        && fields.readBytes(0x80, entry.publisher);
+}
+
+// False also when the SMDH magic is missing.
+bool readSmdhBlock(QByteArrayView bytes, SmdhFields &smdh)
+{
+    ByteReader reader(bytes);
+    QByteArrayView magic;
+    if (!reader.readBytes(4, magic) || magic != "SMDH" || !reader.skip(4))
+        return false;
+    for (TitleEntry &entry : smdh.titles) {
+        if (!readTitleEntry(reader, entry))
+            return false;
+    }
+    return reader.readBytes(TSlotTexts::LastSlot, smdh.ratings) && reader.readU32Be(smdh.region)
+        && reader.skip(36) && reader.readBytes(SmallIconSize * SmallIconSize * 2, smdh.icon24)
+        && reader.readBytes(LargeIconSize * LargeIconSize * 2, smdh.icon48);
 }
 
 } // namespace
@@ -371,64 +447,46 @@ bool TCIAInfo::LoadFromFile(const QString &FileName)
         return false;
     m_fileStatus = file.status();
 
-    quint32 headerSize = 0;
-    quint32 certificateChainSize = 0;
-    quint32 ticketSize = 0;
-    quint32 tmdSize = 0;
-    quint32 metaSize = 0;
-    quint64 contentSize = 0;
-    {
-        std::array<char, ArchiveHeaderReadSize> header;
-        file.readInto(0, header.size(), header.data());
-        ByteReader reader(QByteArrayView(header.data(), header.size()));
-        reader.readU32Le(headerSize);
-        reader.skip(4);
-        reader.readU32Le(certificateChainSize);
-        reader.readU32Le(ticketSize);
-        reader.readU32Le(tmdSize);
-        reader.readU32Le(metaSize);
-        reader.readU64Le(contentSize);
-    }
-    Q_UNUSED(metaSize); // the meta section is found by its offset alone
+    std::array<char, ArchiveHeaderReadSize> headerBytes;
+    file.readInto(0, headerBytes.size(), headerBytes.data());
+    ArchiveHeader header;
+    if (!readArchiveHeader(QByteArrayView(headerBytes.data(), headerBytes.size()), header))
+        return false;
+    // Each section starts at the next multiple of 64 after the one before.
+    const auto after = [](quint64 offset, quint64 size) { return AlignUp(addOffset(offset, size), SectionAlignment); };
+    const quint64 certificateChainOffset = AlignUp(header.headerSize, SectionAlignment);
+    const quint64 ticketOffset = after(certificateChainOffset, header.certificateChainSize);
+    const quint64 tmdOffset = after(ticketOffset, header.ticketSize);
+    const quint64 contentOffset = after(tmdOffset, header.tmdSize);
+    const quint64 metaOffset = after(contentOffset, header.contentSize);
 
-    const quint64 certificateChainOffset = AlignUp(headerSize, SectionAlignment);
-    const quint64 ticketOffset = AlignUp(addOffset(certificateChainOffset, certificateChainSize), SectionAlignment);
-    const quint64 tmdOffset = AlignUp(addOffset(ticketOffset, ticketSize), SectionAlignment);
-    const quint64 contentOffset = AlignUp(addOffset(tmdOffset, tmdSize), SectionAlignment);
-    const quint64 metaOffset = AlignUp(addOffset(contentOffset, contentSize), SectionAlignment);
-
-    // Ticket and TMD: one read covers the type, the longest signature and
-    // the body fields we need.
+    // Ticket and TMD: one read each covers the type, the longest signature
+    // and the body fields we need.
     using SignedBlock = std::array<char, SignatureTypeSize + LongestSignatureSkip + TicketBodyReadSize>;
-    const auto readSignedBody = [&file](quint64 offset, qsizetype bodySize, SignedBlock &block) {
+    const auto readSigned = [&file](quint64 offset, qsizetype bodySize, SignedBlock &block) {
         const qsizetype length = SignatureTypeSize + LongestSignatureSkip + bodySize;
         file.readInto(offset, length, block.data());
-        ByteReader reader(QByteArrayView(block.data(), length));
-        QByteArrayView type;
-        QByteArrayView body;
-        reader.readBytes(SignatureTypeSize, type);
-        reader.skip(signatureSkip(qFromBigEndian<quint32>(type.data())));
-        reader.readBytes(bodySize, body);
-        return body;
+        return QByteArrayView(block.data(), length);
     };
     SignedBlock ticketBlock;
-    const QByteArrayView ticket = readSignedBody(ticketOffset, TicketBodyReadSize, ticketBlock);
-    assignHex(TicketID, ticket.sliced(0x90, 8), false);
-    const QByteArrayView ticketTitleID = ticket.sliced(0x9C, 8);
+    TicketFields ticket;
+    if (readTicket(readSigned(ticketOffset, TicketBodyReadSize, ticketBlock), ticket))
+        assignHex(TicketID, ticket.ticketId, false);
     SignedBlock tmdBlock;
-    const QByteArrayView tmdTitleID = readSignedBody(tmdOffset, TmdBodyReadSize, tmdBlock).sliced(0x4C, 8);
+    QByteArrayView tmdTitleID;
+    readTmdTitleId(readSigned(tmdOffset, TmdBodyReadSize, tmdBlock), tmdTitleID);
 
     // Chosen on the bytes: their hex text has 16 digits and starts with
-    // "0004" exactly when the first two bytes are 00 04.
-    const auto valid = [](QByteArrayView id) { return id[0] == 0x00 && id[1] == 0x04; };
+    // "0004" exactly when there are eight and the first two are 00 04.
+    const auto valid = [](QByteArrayView id) { return id.size() == 8 && id[0] == 0x00 && id[1] == 0x04; };
     QByteArrayView chosen;
-    if (ticketTitleID == tmdTitleID)
-        chosen = ticketTitleID;
-    else if (!valid(ticketTitleID) && valid(tmdTitleID))
+    if (ticket.titleId == tmdTitleID)
+        chosen = ticket.titleId;
+    else if (!valid(ticket.titleId) && valid(tmdTitleID))
         chosen = tmdTitleID;
-    else if (valid(ticketTitleID) && !valid(tmdTitleID))
-        chosen = ticketTitleID;
-    if (!chosen.isEmpty()) {
+    else if (valid(ticket.titleId) && !valid(tmdTitleID))
+        chosen = ticket.titleId;
+    if (chosen.size() == 8) {
         assignHex(TitleID, chosen, false);
         assignHex(UniqueID, chosen.sliced(4, 3), false);
     }
@@ -441,77 +499,59 @@ bool TCIAInfo::LoadFromFile(const QString &FileName)
         return IsCIA;
     };
 
-    std::array<char, NcchHeaderSize> ncch;
-    file.readInto(contentOffset, ncch.size(), ncch.data());
-    const QByteArrayView ncchView(ncch.data(), ncch.size());
-    if (ncchView.sliced(0x100, 4) != "NCCH")
+    std::array<char, NcchHeaderSize> ncchBytes;
+    file.readInto(contentOffset, ncchBytes.size(), ncchBytes.data());
+    NcchFields ncch;
+    if (!readNcchHeader(QByteArrayView(ncchBytes.data(), ncchBytes.size()), ncch))
         return fail();
-    assignHex(PartitionID, ncchView.sliced(0x108, 8), true);
-    assignHex(ProgramID, ncchView.sliced(0x118, 8), true);
-    ProductCode = BytesToAnsiString(ncchView.sliced(0x150, 16));
-    const quint64 exeFsStart = addOffset(contentOffset, quint64(loadU32Le(ncchView.sliced(0x1A0, 4))) * MediaUnit);
+    assignHex(PartitionID, ncch.partitionId, true);
+    assignHex(ProgramID, ncch.programId, true);
+    ProductCode = BytesToAnsiString(ncch.productCode);
+    const quint64 exeFsStart = addOffset(contentOffset, quint64(ncch.exeFsUnits) * MediaUnit);
 
-    std::array<char, ExeFsEntryCount * ExeFsEntrySize> exeFs;
-    file.readInto(exeFsStart, exeFs.size(), exeFs.data());
-    ByteReader entries(QByteArrayView(exeFs.data(), exeFs.size()));
-    bool hasIconEntry = false;
-    quint32 iconOffset = 0;
-    for (int i = 0; i < ExeFsEntryCount && !hasIconEntry; ++i) {
-        QByteArrayView name;
-        quint32 offset = 0;
-        entries.readBytes(8, name);
-        entries.readU32Le(offset);
-        entries.skip(4);
-        if (isIconEntryName(name)) {
-            hasIconEntry = true;
-            iconOffset = offset;
-        }
-    }
+    std::array<char, ExeFsEntryCount * ExeFsEntrySize> exeFsBytes;
+    file.readInto(exeFsStart, exeFsBytes.size(), exeFsBytes.data());
+    const std::optional<quint32> iconOffset = iconEntryOffset(QByteArrayView(exeFsBytes.data(), exeFsBytes.size()));
 
     // Read straight into place: nothing of it needs clearing first.
-    std::array<char, SmdhSize> smdh;
-    const QByteArrayView smdhView(smdh.data(), smdh.size());
+    std::array<char, SmdhSize> smdhBytes;
+    SmdhFields smdh;
     const auto readSmdhAt = [&](quint64 offset) {
-        file.readInto(offset, smdh.size(), smdh.data());
-        return smdhView.first(4) == "SMDH";
+        file.readInto(offset, smdhBytes.size(), smdhBytes.data());
+        return readSmdhBlock(QByteArrayView(smdhBytes.data(), smdhBytes.size()), smdh);
     };
-    const bool found = (hasIconEntry && readSmdhAt(addOffset(addOffset(exeFsStart, ExeFsHeaderSize), iconOffset)))
+    const bool found = (iconOffset && readSmdhAt(addOffset(addOffset(exeFsStart, ExeFsHeaderSize), *iconOffset)))
         || readSmdhAt(addOffset(metaOffset, MetaSmdhOffset));
     if (!found)
         return fail();
 
     SMDH_Ok = true;
-    readSmdh(smdhView);
-    return IsCIA;
-}
-
-void TCIAInfo::readSmdh(QByteArrayView block)
-{
     // Most titles repeat one text in many language slots; a slot whose
     // bytes equal the previous slot's shares its texts.
-    QByteArrayView previous;
+    const TitleEntry *previous = nullptr;
     for (int slot = TSlotTexts::FirstSlot; slot <= TSlotTexts::LastSlot; ++slot) {
-        const QByteArrayView entry = block.sliced(0x8 + (slot - 1) * TitleEntrySize, TitleEntrySize);
-        if (slot > TSlotTexts::FirstSlot && entry == previous) {
+        const TitleEntry &entry = smdh.titles[std::size_t(slot - TSlotTexts::FirstSlot)];
+        if (previous && entry.bytes == previous->bytes) {
             assignCopy(ApplicationTitleShort[slot], ApplicationTitleShort[slot - 1]);
             assignCopy(ApplicationTitleLong[slot], ApplicationTitleLong[slot - 1]);
             assignCopy(ApplicationTitlePublisher[slot], ApplicationTitlePublisher[slot - 1]);
         } else {
-            assignUnicode(ApplicationTitleShort[slot], entry.sliced(0x000, 0x80));
-            assignUnicode(ApplicationTitleLong[slot], entry.sliced(0x080, 0x100));
-            assignUnicode(ApplicationTitlePublisher[slot], entry.sliced(0x180, 0x80));
+            assignUnicode(ApplicationTitleShort[slot], entry.shortTitle);
+            assignUnicode(ApplicationTitleLong[slot], entry.longTitle);
+            assignUnicode(ApplicationTitlePublisher[slot], entry.publisher);
         }
-        previous = entry;
-        AgeRatings[slot] = ageRatingText(quint8(block[0x2008 + slot - 1]));
+        previous = &entry;
+        AgeRatings[slot] = ageRatingText(quint8(smdh.ratings[slot - TSlotTexts::FirstSlot]));
     }
-    RegionLockout = regionText(qFromBigEndian<quint32>(block.data() + 0x2018));
-    iconToBmp(block.sliced(0x2040, SmallIconSize * SmallIconSize * 2), SmallIconSize, StreamIcon24);
-    iconToBmp(block.sliced(0x24C0, LargeIconSize * LargeIconSize * 2), LargeIconSize, StreamIcon48);
+    RegionLockout = regionText(smdh.region);
+    iconToBmp(smdh.icon24, SmallIconSize, StreamIcon24);
+    iconToBmp(smdh.icon48, LargeIconSize, StreamIcon48);
+    return IsCIA;
 }
 
 bool TCIAInfo::IsFileInUse(int descriptor)
 {
-    return TitleInfo::isOpenForWritingElsewhere(descriptor);
+    return Platform::isOpenForWritingElsewhere(descriptor);
 }
 
 quint64 TCIAInfo::AlignUp(quint64 value, quint64 alignment)
@@ -522,13 +562,6 @@ quint64 TCIAInfo::AlignUp(quint64 value, quint64 alignment)
     if (remainder == 0)
         return value;
     return addOffset(value, alignment - remainder);
-}
-
-QString TCIAInfo::BytesToHex(QByteArrayView bytes, bool reverse)
-{
-    QString hex;
-    assignHex(hex, bytes, reverse);
-    return hex;
 }
 
 QString TCIAInfo::BytesToAnsiString(QByteArrayView bytes)
@@ -560,13 +593,6 @@ QString TCIAInfo::BytesToAnsiString(QByteArrayView bytes)
     return text.sliced(begin, end - begin);
 }
 
-QString TCIAInfo::BytesToUnicodeString(QByteArrayView bytes)
-{
-    QString text;
-    assignUnicode(text, bytes);
-    return text;
-}
-
 bool TCIAInfo::IsValidTitleID(const QString &id)
 {
     return id.size() == 16 && id.startsWith("0004"_L1);
@@ -574,26 +600,32 @@ bool TCIAInfo::IsValidTitleID(const QString &id)
 
 TRGBTriple RGB565ToRGBTriple(quint16 pixel)
 {
-    return rgb565ToTriple(pixel);
+    const quint32 bgr = rgb565ToBgr(uchar(pixel & 0xFF), uchar(pixel >> 8));
+    TRGBTriple triple;
+    triple.blue = quint8(bgr);
+    triple.green = quint8(bgr >> 8);
+    triple.red = quint8(bgr >> 16);
+    return triple;
 }
 
 void DecodeTiledIcon(std::span<const quint16> source, QByteArray &pixels, int Size)
 {
     if (Size < 4)
         return;
-    const qsizetype count = qsizetype(Size) * Size;
-    if (Size % 8 == 0 && qsizetype(source.size()) >= count) {
-        // The same path as the reader's, from the words in file order.
-        QByteArray words(count * 2, Qt::Uninitialized);
-        qToLittleEndian<quint16>(source.data(), count, words.data());
-        pixels.resize(count * 3 + 1);
-        placeWholeTiles(pixels.data(), Size, reinterpret_cast<const uchar *>(words.constData()));
-        pixels.resize(count * 3);
-        return;
-    }
-    pixels.resize(count * 3);
-    placeTiledPixels(pixels.data(), Size, qsizetype(source.size()),
-                     [source](qsizetype s) { return source[std::size_t(s)]; });
+    // Decoded in whole tiles, at the next multiple of 8 where Size is none,
+    // then cut to Size; words the source lacks read as black.
+    const qsizetype tiled = (qsizetype(Size) + 7) / 8 * 8;
+    const qsizetype count = std::min(qsizetype(source.size()), qsizetype(Size) * Size);
+    QByteArray words(tiled * tiled * 2, '\0');
+    qToLittleEndian<quint16>(source.data(), count, words.data());
+    QByteArray whole(tiled * tiled * 3 + 1, Qt::Uninitialized);
+    placeWholeTiles(whole.data(), tiled, reinterpret_cast<const uchar *>(words.constData()));
+    // Bottom-up: image row y is line Size - 1 - y here, tiled - 1 - y there.
+    const qsizetype line = qsizetype(Size) * 3;
+    const qsizetype tiledLine = tiled * 3;
+    pixels.resize(line * Size);
+    for (qsizetype y = 0; y < Size; ++y)
+        std::memcpy(pixels.data() + (Size - 1 - y) * line, whole.constData() + (tiled - 1 - y) * tiledLine, size_t(line));
 }
 
 void SaveBitmap24ToStream(QByteArray &stream, const QByteArray &pixels, int Width, int Height)

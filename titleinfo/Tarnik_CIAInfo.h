@@ -67,13 +67,9 @@ public:
     QByteArray StreamIcon48;
 
 private:
-    void readSmdh(QByteArrayView smdh);
-
     static bool IsFileInUse(int descriptor);
     static quint64 AlignUp(quint64 value, quint64 alignment);
-    static QString BytesToHex(QByteArrayView bytes, bool reverse);
     static QString BytesToAnsiString(QByteArrayView bytes);
-    static QString BytesToUnicodeString(QByteArrayView bytes);
     static bool IsValidTitleID(const QString &id);
 
     TitleInfo::CiaFileStatus m_fileStatus;
@@ -92,7 +88,8 @@ TRGBTriple RGB565ToRGBTriple(quint16 pixel);
 
 // Places Size x Size tiled RGB565 words into a bottom-up buffer of
 // Size * Size * 3 bytes (resized to that). Missing source words read as
-// black; a Size below 4 leaves the buffer untouched.
+// black; a Size that is no multiple of 8 takes the top-left part of whole
+// tiles; a Size below 4 leaves the buffer untouched.
 void DecodeTiledIcon(std::span<const quint16> source, QByteArray &pixels, int Size);
 
 // Replaces the stream's content with a 24-bit BMP file of the pixels.

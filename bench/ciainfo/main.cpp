@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "platform/ReadLease.h"
 #include "titleinfo/CiaFile.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/CiaReadTrace.h"
@@ -84,7 +85,7 @@ quint64 probeAndReadRanges(const QStringList &paths, const std::vector<QList<Tit
     QByteArray buffer;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const TitleInfo::CiaFile file(paths.at(i));
-        if (!file.isOpen() || TitleInfo::isOpenForWritingElsewhere(file.descriptor()))
+        if (!file.isOpen() || Platform::isOpenForWritingElsewhere(file.descriptor()))
             qFatal("cannot open %s", qPrintable(paths.at(i)));
         for (const TitleInfo::ReadRange &range : ranges[std::size_t(i)]) {
             buffer.resize(range.length);

@@ -178,6 +178,21 @@ private slots:
         QCOMPARE(grid.rowCount(), 2);
     }
 
+    void newColumnsStartWithoutRows()
+    {
+        Grid &grid = *m_grid;
+        fill(grid, 3);
+        GridColumns fewer = testColumns();
+        fewer.removeAt(Check); // every later column changes its storage slot
+        grid.setColumns(fewer);
+        QCOMPARE(grid.rowCount(), 0);
+        QCOMPARE(grid.model()->rowCount(), 0);
+        const int row = grid.addRow();
+        grid.setCellText(row, Name - 1, u"A"_s);
+        QCOMPARE(grid.cellText(row, Name - 1), u"A"_s);
+        QCOMPARE(grid.cellText(row, Size - 1), u"0"_s);
+    }
+
     void thousands_data()
     {
         QTest::addColumn<QString>("locale");

@@ -1,6 +1,3 @@
-#include <atomic>
-#include <thread>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -576,32 +573,6 @@ private slots:
         QFile check(path);
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), before);
-    }
-
-    void writerArrivingWhileWeReadWaitsForUs()
-    {
-        const QString path = writeCia(Cia());
-        if (!leasesWork(path))
-            QSKIP("this file system grants no leases");
-        std::atomic<bool> opened = false;
-        std::thread writer;
-        {
-            const TitleInfo::CiaFile file(path);
-            QVERIFY(file.isOpen());
-            QVERIFY(!TitleInfo::isOpenForWritingElsewhere(file.descriptor()));
-            // The writer's open breaks our lease: the kernel signals us,
-            // which must not end the program, and the writer waits.
-            writer = std::thread([&] {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-                opened = true;
-                if (fd >= 0)
-                    ::close(fd);
-            });
-            QTest::qWait(200);
-            QVERIFY(!opened);
-        }
-        writer.join();
-        QVERIFY(opened);
     }
 
     void readOnlyFileKeepsItsPermissions()

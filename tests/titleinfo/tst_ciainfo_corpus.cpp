@@ -1,11 +1,10 @@
 // Replays the fuzzer's corpus (seeds and whatever fuzzing kept) through
-// the reader under the normal build.
+// the fuzz target's input check under the normal build.
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
-#include "titleinfo/CiaInvariants.h"
-#include "titleinfo/CiaReadTrace.h"
-#include "titleinfo/Tarnik_CIAInfo.h"
+#include "fuzz/fuzz_ciainfo.h"
 
 class TestCIAInfoCorpus : public QObject
 {
@@ -25,10 +24,9 @@ private slots:
     void corpus()
     {
         QFETCH(QString, path);
-        TCIAInfo info;
-        TitleInfo::ReadTrace trace;
-        const bool result = info.LoadFromFile(path);
-        const QString violation = CiaFixture::invariantViolation(info, result, trace.totalBytes());
+        QFile input(path);
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const QString violation = Fuzz::ciaInfoViolation(input.readAll());
         QVERIFY2(violation.isEmpty(), qPrintable(violation));
     }
 };
