@@ -186,13 +186,16 @@ QByteArray TTransToFBI243Form::urlListText(const QStringList &fileNames) const
 void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const QStringList &list)
 {
     RzButtonTransRetry->setEnabled(false);
-    // Built before the push pumps events: requests may change the list then.
-    const QByteArray text = urlListText(list);
+    // FBI would drop the URLs past its limit without a word: they wait for
+    // Retry, which sends what is still queued. Built before the push pumps
+    // events, as requests may change the list then.
+    const QByteArray text = urlListText(list.mid(0, Install::URLListMaxURLs));
+    const bool filesLeft = list.size() > Install::URLListMaxURLs;
     m_pushing = true;
-    const Install::URLPushResult result =
-        Install::pushURLList(m_link, ip, port, text, Install::URLPushOptions::forFileList());
+    const Install::URLPushResult result = Install::pushURLList(m_link, ip, port, text, m_pushOptions);
     m_pushing = false;
-    if (result == Install::URLPushResult::ConnectFailed)
+    if (result == Install::URLPushResult::ConnectFailed
+        || (filesLeft && result != Install::URLPushResult::TooLong))
         RzButtonTransRetry->setEnabled(true);
 }
 
