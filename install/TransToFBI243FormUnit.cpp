@@ -63,6 +63,7 @@ void TTransToFBI243Form::FormCreate()
         return;
     const Install::InstallSettings settings = m_host->installSettings();
     m_httpPort = quint16(settings.httpPort);
+    IdHTTPServer->setConsoleAddress(settings.remoteIP);
     const QString error = IdHTTPServer->start(settings.computerIP, m_httpPort);
     if (!error.isEmpty())
         Platform::showError(error);
