@@ -308,5 +308,5 @@ void TTransToFBI243Form::Button1Click()
 
 void TTransToFBI243Form::AddLog(const QString &text)
 {
-    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+    Install::appendTransferLog(MemoMessage, text);
 }

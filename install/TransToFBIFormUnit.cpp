@@ -255,7 +255,7 @@ void TTransToFBIForm::TimerFBIShowStatusTimer()
 
 void TTransToFBIForm::log(const QString &text)
 {
-    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+    Install::appendTransferLog(MemoMessage, text);
 }
 
 void TTransToFBIForm::showMessage(const QString &text)

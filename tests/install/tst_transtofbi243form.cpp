@@ -491,6 +491,22 @@ private slots:
         QVERIFY(httpRequest(port, "GET", "/a.cia").isEmpty());
     }
 
+    // Every request logs a line, and any host can make requests: the log
+    // keeps the latest lines only.
+    void logKeepsItsLatestLines()
+    {
+        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/none.cia");
+        QCOMPARE(replyStatus(reply), 200);
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), QStringList{UnknownName});
+        QCOMPARE(m_form->MemoMessage->maximumBlockCount(), Install::TransferLogLines);
+        for (int i = 0; i < Install::TransferLogLines; ++i)
+            Install::appendTransferLog(m_form->MemoMessage, QString::number(i));
+        const QStringList log = WindowTestSupport::logTexts(m_form->MemoMessage);
+        QCOMPARE(log.size(), Install::TransferLogLines);
+        QCOMPARE(log.first(), u"0"_s);
+        QCOMPARE(log.last(), QString::number(Install::TransferLogLines - 1));
+    }
+
     void gameNameText_data()
     {
         QTest::addColumn<QString>("shortTitle");
