@@ -119,7 +119,7 @@ public:
 
 // What a run is doing.
 enum class FBITransferStep {
-    None,         // no run
+    None,         // no run, or between the steps of one
     Connecting,   // the connect of a run's start (format B) or first file (A)
     Reconnecting, // format A: FBI listens again once it is done with a file
     ReadyByte,    // format B: FBI's ready byte (first after its user agreed)
