@@ -85,7 +85,9 @@ struct FBITransfer::FileState
     quint64 handedOver = 0;
     quint64 acknowledged = 0;
     Clock::time_point start = Clock::now();
-    Clock::time_point lastShown = Clock::now();
+    // The clock's epoch, long past: the first chunk is always shown.
+    Clock::time_point lastShown;
+    Clock::time_point lastPumped;
     // (time, acknowledged) over the last CurrentSpeedSpanMs and one before.
     std::deque<std::pair<Clock::time_point, quint64>> samples;
 };
@@ -336,7 +338,12 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
         const StepScope step(m_step, FBITransferStep::Chunks);
         m_file = &state;
         while (state.handedOver < size) {
-            m_observer.pumpEvents();
+            // On a fast link chunks follow each other within microseconds;
+            // the window need not hear of each.
+            if (Clock::now() - state.lastPumped >= std::chrono::milliseconds(ChunkPumpIntervalMs)) {
+                state.lastPumped = Clock::now();
+                m_observer.pumpEvents();
+            }
             const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - state.handedOver));
             const int n = m_link.SendFile(file.handle(), qint64(state.handedOver), int(want));
             if (n != want) {
@@ -350,7 +357,9 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
             state.handedOver += quint64(n);
             run.totalHandedOver += quint64(n);
             ++state.chunks;
-            m_observer.chunkSent(progressOf(state));
+            if (state.handedOver == size
+                || Clock::now() - state.lastShown >= std::chrono::milliseconds(ChunkPumpIntervalMs))
+                m_observer.chunkSent(progressOf(state));
         }
         m_file = nullptr;
     }

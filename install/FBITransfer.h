@@ -96,14 +96,18 @@ public:
     virtual void log(const QString &text) = 0;
     // The text of a plain message box (failed socket creation).
     virtual void showMessage(const QString &text);
-    // Process pending window events: between entries, before every chunk,
-    // after a file went whole and in the slices of every network wait.
+    // Process pending window events: between entries, before a chunk (at
+    // most every FBITransfer::ChunkPumpIntervalMs), after a file went whole and in the
+    // slices of every network wait.
     virtual void pumpEvents();
     virtual void setRetryEnabled(bool enabled);
     virtual void setAbortEnabled(bool enabled);
     // The file of entry `index` is open: show its details; its row is "传输中...".
     virtual void fileOpened(int index, const QString &path, quint64 size);
-    // After every chunk: bars, sizes, speed labels, the row's percent.
+    // After a chunk: bars, sizes, speed labels, the row's percent. After the
+    // first and the last chunk of a file, and in between after those that
+    // follow the last one shown by FBITransfer::ChunkPumpIntervalMs or more (on a slow
+    // link: every chunk).
     virtual void chunkSent(const FBITransferProgress &progress);
     // The same figures while the run waits for the console, to take the
     // bytes or to answer, a few times a second, and once when it has them
@@ -164,6 +168,10 @@ public:
     static constexpr int DefaultReconnectTimeoutMs = 60000;
     // How often the figures are shown while the run waits for the console.
     static constexpr int WaitProgressIntervalMs = 250;
+    // Between chunks, events are processed and figures shown at most this
+    // often: on a link of hundreds of MB/s the window cannot show more, and
+    // doing it for each 64 KiB costs a fifth of the speed.
+    static constexpr int ChunkPumpIntervalMs = 5;
     // The current speed is measured over about this span.
     static constexpr int CurrentSpeedSpanMs = 1000;
 

@@ -67,10 +67,15 @@ public:
     void fileSent(int index) override { sent.append(index); }
     void fileFailed(int index) override { failed.append(index); }
 
+    // Chunks of the file at `index` handed over, as its last report says.
     int chunksOf(int index) const
     {
-        return int(std::count_if(chunks.cbegin(), chunks.cend(),
-                                 [index](const FBITransferProgress &p) { return p.index == index; }));
+        int count = 0;
+        for (const FBITransferProgress &p : chunks) {
+            if (p.index == index)
+                count = p.chunks;
+        }
+        return count;
     }
 };
 
