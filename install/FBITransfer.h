@@ -97,8 +97,8 @@ public:
     // The text of a plain message box (failed socket creation).
     virtual void showMessage(const QString &text);
     // Process pending window events: between entries, before a chunk (at
-    // most every FBITransfer::ChunkPumpIntervalMs), after a file went whole and in the
-    // slices of every network wait.
+    // most every FBITransfer::ChunkPumpIntervalMs), after a file went whole
+    // and in the slices of every network wait.
     virtual void pumpEvents();
     virtual void setRetryEnabled(bool enabled);
     virtual void setAbortEnabled(bool enabled);
@@ -106,8 +106,8 @@ public:
     virtual void fileOpened(int index, const QString &path, quint64 size);
     // After a chunk: bars, sizes, speed labels, the row's percent. After the
     // first and the last chunk of a file, and in between after those that
-    // follow the last one shown by FBITransfer::ChunkPumpIntervalMs or more (on a slow
-    // link: every chunk).
+    // come FBITransfer::ChunkPumpIntervalMs or more after the last one shown
+    // (on a slow link: every chunk).
     virtual void chunkSent(const FBITransferProgress &progress);
     // The same figures while the run waits for the console, to take the
     // bytes or to answer, a few times a second, and once when it has them
