@@ -29,8 +29,6 @@ constexpr int WaitSliceMs = 50;
 // the peer to take the last bytes.
 constexpr int DrainLimitBytes = 1 << 20;
 
-using Clock = std::chrono::steady_clock;
-
 QChar timeSeparator(const QLocale &locale)
 {
     bool quoted = false;
@@ -105,15 +103,28 @@ void FBISocketLink::fail(Failure failure, int errorCode)
     m_errorCode = errorCode;
 }
 
+qint64 FBISocketLink::msUntil(Clock::time_point deadline) const
+{
+    const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now()).count();
+    return std::max<qint64>(left, 0);
+}
+
+void FBISocketLink::setKeepAlive(int idleSeconds, int intervalSeconds, int probes)
+{
+    m_keepAliveIdleSeconds = idleSeconds;
+    m_keepAliveIntervalSeconds = intervalSeconds;
+    m_keepAliveProbes = probes;
+}
+
 FBISocketLink::WaitResult FBISocketLink::waitFor(short events, int timeoutMs)
 {
     const int fd = m_fd;
     const quint64 abortCount = m_abortCount;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int slice = WaitSliceMs;
         if (timeoutMs > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const qint64 left = msUntil(deadline);
             if (left <= 0)
                 return WaitResult::TimedOut;
             slice = int(std::min<qint64>(slice, left));
@@ -154,13 +165,13 @@ bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port, int refusedRe
     if (m_log)
         m_log(u"正在进行连接FBI客户端的准备工作..."_s);
     const quint64 abortCount = m_abortCount;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(refusedRetryMs);
+    const auto deadline = now() + std::chrono::milliseconds(refusedRetryMs);
     for (;;) {
         if (connectOnce(ip, port))
             return true;
         if (m_failure != Failure::Connect || m_errorCode != ECONNREFUSED || refusedRetryMs <= 0)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const qint64 left = msUntil(deadline);
         if (left <= 0)
             return false;
         pause(int(std::min<qint64>(RefusedRetryIntervalMs, left)));
@@ -240,6 +251,11 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     // The zero send and receive buffers and the zero linger of the Windows
     // original are left out: here they would throttle the transfer and drop
     // the tail of every file at close.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &m_keepAliveIdleSeconds, sizeof m_keepAliveIdleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &m_keepAliveIntervalSeconds, sizeof m_keepAliveIntervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &m_keepAliveProbes, sizeof m_keepAliveProbes);
     return true;
 }
 
@@ -309,7 +325,7 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
     }
     const int fd = m_fd;
     const quint64 abortCount = m_abortCount;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = now() + std::chrono::milliseconds(timeoutMs);
     // The queue of a healthy link drains in a few milliseconds: short
     // slices first, so a fast link is not held up by the slice length.
     int slice = 1;
@@ -322,7 +338,7 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
         if (unacknowledged == 0)
             return true;
         if (timeoutMs > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const qint64 left = msUntil(deadline);
             if (left <= 0) {
                 fail(Failure::TimedOut, ETIMEDOUT);
                 return false;
@@ -360,6 +376,14 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
     }
 }
 
+qint64 FBISocketLink::unacknowledged() const
+{
+    int bytes = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, SIOCOUTQ, &bytes) != 0)
+        return -1;
+    return bytes;
+}
+
 void FBISocketLink::shutdownSend()
 {
     if (m_fd >= 0)
@@ -373,14 +397,18 @@ bool FBISocketLink::waitPeerClosed(int timeoutMs)
         return false;
     }
     char sink[4096];
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            fail(Failure::TimedOut, ETIMEDOUT);
-            return false;
+        int wait = 0;
+        if (timeoutMs > 0) {
+            const qint64 left = msUntil(deadline);
+            if (left <= 0) {
+                fail(Failure::TimedOut, ETIMEDOUT);
+                return false;
+            }
+            wait = int(left);
         }
-        if (!waitReady(POLLIN, int(left)))
+        if (!waitReady(POLLIN, wait))
             return false;
         const ssize_t n = ::recv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
         if (n == 0)
@@ -428,7 +456,7 @@ void FBISocketLink::CloseFBISocket()
     // shut here, and the socket stays open, reading and discarding, until
     // the peer has acknowledged every byte and the FIN, or has closed.
     ::shutdown(fd, SHUT_WR);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_closeTimeoutMs);
+    const auto deadline = now() + std::chrono::milliseconds(m_closeTimeoutMs);
     char sink[4096];
     int drained = 0;
     for (;;) {
@@ -445,7 +473,7 @@ void FBISocketLink::CloseFBISocket()
         if (peerClosed || ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0
             || drained >= DrainLimitBytes)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const qint64 left = msUntil(deadline);
         if (m_closeTimeoutMs > 0 && left <= 0)
             break;
         pollfd entry{fd, POLLIN, 0};
@@ -473,9 +501,9 @@ void FBISocketLink::abort()
 void FBISocketLink::pause(int ms)
 {
     const quint64 abortCount = m_abortCount;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const qint64 left = msUntil(deadline);
         if (left <= 0 || m_abortCount != abortCount)
             return;
         ::poll(nullptr, 0, int(std::min<qint64>(WaitSliceMs, left)));

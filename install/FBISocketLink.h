@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QByteArray>
@@ -13,7 +14,9 @@
 // A link is used on one thread, the window thread. Its waits (connect,
 // send, receive, the pause before a close) poll in short slices and run the
 // event pump between them, so the window still repaints and its buttons
-// work; a button handler that calls abort() ends the wait at once.
+// work; a button handler that calls abort() ends the wait at once. Waits
+// for the console itself have no bound of their own: FBI may be asking its
+// user. TCP keepalive ends them when the console has left the network.
 namespace Install {
 
 // "[" + the time as hh:mm:ss (24-hour, the locale's time separator) + "] " + text.
@@ -35,6 +38,8 @@ class FBISocketLink final
 public:
     using EventPump = std::function<void()>;
     using TextSink = std::function<void(const QString &)>;
+    using Clock = std::chrono::steady_clock;
+    using TimeSource = std::function<Clock::time_point()>;
 
     enum class Failure {
         None,
@@ -52,6 +57,12 @@ public:
     static constexpr int DefaultCloseTimeoutMs = 10000;
     // Between the attempts of a connect that retries refusals.
     static constexpr int RefusedRetryIntervalMs = 500;
+    // TCP keepalive: a console that has left the network (no reset ever
+    // comes) is noticed within a minute while nothing is in flight; one
+    // whose user takes his time still answers the probes.
+    static constexpr int DefaultKeepAliveIdleSeconds = 20;
+    static constexpr int DefaultKeepAliveIntervalSeconds = 5;
+    static constexpr int DefaultKeepAliveProbes = 8;
 
     FBISocketLink();
     ~FBISocketLink(); // closes an open connection gracefully
@@ -72,6 +83,10 @@ public:
     void setReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
     // How long a close waits for the peer to acknowledge the last bytes.
     void setCloseTimeout(int ms) { m_closeTimeoutMs = ms; }
+    // Applies to the connections opened from then on.
+    void setKeepAlive(int idleSeconds, int intervalSeconds, int probes);
+    // The clock every bound above is measured with (steady_clock by default).
+    void setTimeSource(TimeSource now) { m_now = std::move(now); }
 
     // Logs "正在进行连接FBI客户端的准备工作...", then connects. An open
     // connection is closed first. On failure no socket stays open. A refused
@@ -94,12 +109,16 @@ public:
     // peer has acknowledged every byte sent, pumping events; false when the
     // connection breaks, the wait is aborted or `timeoutMs` (> 0) passes.
     bool waitDelivered(int timeoutMs = 0);
+    // Bytes sent that the peer has not acknowledged yet; -1 without a
+    // connection.
+    qint64 unacknowledged() const;
     // Ends the sending side (the peer reads the end of the stream).
     void shutdownSend();
     // Waits for the peer to end the connection: true when it closed cleanly
-    // (end of stream, not a reset) within `timeoutMs` (> 0). Bytes the peer
-    // sends meanwhile are read and thrown away.
-    bool waitPeerClosed(int timeoutMs);
+    // (end of stream, not a reset), false on a reset, a keepalive failure,
+    // abort() or when `timeoutMs` (> 0; 0 waits as long as the peer lives)
+    // passes. Bytes the peer sends meanwhile are read and thrown away.
+    bool waitPeerClosed(int timeoutMs = 0);
 
     // Graceful close: returns once the peer has acknowledged every byte sent
     // (or closed, or the close time-out passed), pumping events meanwhile,
@@ -125,6 +144,9 @@ private:
     bool waitReady(short events, int timeoutMs);
     void fail(Failure failure, int errorCode);
     void pump();
+    Clock::time_point now() const { return m_now ? m_now() : Clock::now(); }
+    // Milliseconds until `deadline`, at least 0.
+    qint64 msUntil(Clock::time_point deadline) const;
 
     int m_fd = -1;
     quint64 m_abortCount = 0;
@@ -132,6 +154,10 @@ private:
     int m_sendTimeoutMs = 0;
     int m_receiveTimeoutMs = 0;
     int m_closeTimeoutMs = DefaultCloseTimeoutMs;
+    int m_keepAliveIdleSeconds = DefaultKeepAliveIdleSeconds;
+    int m_keepAliveIntervalSeconds = DefaultKeepAliveIntervalSeconds;
+    int m_keepAliveProbes = DefaultKeepAliveProbes;
+    TimeSource m_now;
     Failure m_failure = Failure::None;
     int m_errorCode = 0;
     EventPump m_pump;

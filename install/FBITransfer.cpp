@@ -1,9 +1,12 @@
 #include "install/FBITransfer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <QTime>
 
@@ -22,21 +25,16 @@ const QString ChunkFailedText =
     u"当前文件未能发送成功！（FBI客户端终止接收？网络连接中断？内存卡空间不足？已经安装了此程序？）"_s;
 const QString PeerEndedText = u"FBI客户端终止接收 或 网络连接中断"_s;
 
-// One of the run's three timers: the run, the current file, one chunk.
-class Stopwatch final
+double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
-public:
-    void start() { m_start = Clock::now(); }
-    // MiB per second since the start; 0 when no time has passed.
-    double speed(quint64 bytes) const
-    {
-        const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-        return seconds > 0 ? double(bytes) / BytesPerMiB / seconds : 0.0;
-    }
+    return std::chrono::duration<double>(to - from).count();
+}
 
-private:
-    Clock::time_point m_start = Clock::now();
-};
+// MiB per second; 0 when no time has passed.
+double speedOf(quint64 bytes, double seconds)
+{
+    return seconds > 0 ? double(bytes) / BytesPerMiB / seconds : 0.0;
+}
 
 int percentOf(quint64 part, quint64 whole)
 {
@@ -46,29 +44,52 @@ int percentOf(quint64 part, quint64 whole)
     return percent >= 100.0 ? 100 : int(percent);
 }
 
+QChar timeSeparatorOf(const QLocale &locale)
+{
+    return fbiClockText(QTime(1, 2, 3), locale).at(2);
+}
+
+// Sets the step for as long as it lives, then puts back the one before.
+class StepScope final
+{
+public:
+    StepScope(FBITransferStep &step, FBITransferStep now) : m_step(step), m_before(step) { m_step = now; }
+    ~StepScope() { m_step = m_before; }
+    StepScope(const StepScope &) = delete;
+    StepScope &operator=(const StepScope &) = delete;
+
+private:
+    FBITransferStep &m_step;
+    FBITransferStep m_before;
+};
+
 } // namespace
 
 struct FBITransfer::RunState
 {
     quint64 totalSize = 0;
-    quint64 totalSent = 0;
-    Stopwatch watch;
+    quint64 totalHandedOver = 0;
+    // Bytes of the files before the current one that the console took.
+    quint64 totalBefore = 0;
+    Clock::time_point start = Clock::now();
     // Format B: FBI's ready byte for the next file came as the confirmation
     // of the previous one.
     bool readyReceived = false;
 };
 
-// Marks a wait for the console that a close request ends at once.
-class FBITransfer::PeerWait final
+struct FBITransfer::FileState
 {
-public:
-    explicit PeerWait(FBITransfer &transfer) : m_transfer(transfer) { ++m_transfer.m_peerWaits; }
-    ~PeerWait() { --m_transfer.m_peerWaits; }
-    PeerWait(const PeerWait &) = delete;
-    PeerWait &operator=(const PeerWait &) = delete;
-
-private:
-    FBITransfer &m_transfer;
+    int index = -1;
+    int chunks = 0;
+    quint64 size = 0;
+    quint64 handedOver = 0;
+    quint64 acknowledged = 0;
+    Clock::time_point start = Clock::now();
+    // The clock's epoch, long past: the first chunk is always shown.
+    Clock::time_point lastShown;
+    Clock::time_point lastPumped;
+    // (time, acknowledged) over the last CurrentSpeedSpanMs and one before.
+    std::deque<std::pair<Clock::time_point, quint64>> samples;
 };
 
 std::optional<FBIWireFormat> wireFormatForVersionIndex(int index)
@@ -84,19 +105,36 @@ QString FBITransferTexts::idleCurrentSpeed() { return u"当前速度：00.00MB/s
 QString FBITransferTexts::idleAverageSpeed() { return u"平均速度：00.00MB/s"_s; }
 QString FBITransferTexts::idleTimeLeft() { return u"剩余时间：00:00:00"_s; }
 
-QString speedText(double mibPerSecond, const QLocale &locale)
+TransferTextFormat::TransferTextFormat(const QLocale &locale)
+    : m_locale(locale)
+    , m_timeSeparator(timeSeparatorOf(locale))
 {
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(mibPerSecond, 'f', 2) + u" MB/s"_s;
+    m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 
-QString timeLeftText(double seconds, const QLocale &locale)
+QString TransferTextFormat::speed(double mibPerSecond) const
+{
+    return m_locale.toString(mibPerSecond, 'f', 2) + u" MB/s"_s;
+}
+
+QString TransferTextFormat::timeLeft(double seconds) const
 {
     qint64 whole = 0;
     if (std::isfinite(seconds) && seconds > 0)
         whole = qint64(std::fmod(std::floor(seconds), 86400.0));
-    return fbiClockText(QTime(0, 0).addSecs(whole), locale);
+    const auto twoDigits = [](qint64 value) { return QString::number(value).rightJustified(2, u'0'); };
+    return twoDigits(whole / 3600) + m_timeSeparator + twoDigits(whole / 60 % 60) + m_timeSeparator
+           + twoDigits(whole % 60);
+}
+
+QString speedText(double mibPerSecond, const QLocale &locale)
+{
+    return TransferTextFormat(locale).speed(mibPerSecond);
+}
+
+QString timeLeftText(double seconds, const QLocale &locale)
+{
+    return TransferTextFormat(locale).timeLeft(seconds);
 }
 
 double secondsLeft(quint64 remaining, double mibPerSecond)
@@ -113,6 +151,7 @@ void FBITransferObserver::setRetryEnabled(bool) {}
 void FBITransferObserver::setAbortEnabled(bool) {}
 void FBITransferObserver::fileOpened(int, const QString &, quint64) {}
 void FBITransferObserver::chunkSent(const FBITransferProgress &) {}
+void FBITransferObserver::progressChanged(const FBITransferProgress &) {}
 void FBITransferObserver::textsChanged(const FBITransferTexts &) {}
 void FBITransferObserver::fileSent(int) {}
 void FBITransferObserver::fileFailed(int) {}
@@ -120,9 +159,22 @@ void FBITransferObserver::fileFailed(int) {}
 FBITransfer::FBITransfer(FBITransferObserver &observer)
     : m_observer(observer)
 {
-    m_link.setEventPump([this] { m_observer.pumpEvents(); });
+    m_link.setEventPump([this] { linkPump(); });
     m_link.setLogSink([this](const QString &text) { m_observer.log(text); });
     m_link.setMessageSink([this](const QString &text) { m_observer.showMessage(text); });
+}
+
+void FBITransfer::linkPump()
+{
+    m_observer.pumpEvents();
+    // While the console takes its time the figures follow what it has; an
+    // empty file has none to show.
+    if (!m_file || m_file->size == 0 || !m_running)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - m_file->lastShown < std::chrono::milliseconds(WaitProgressIntervalMs))
+        return;
+    m_observer.progressChanged(progressOf(*m_file));
 }
 
 void FBITransfer::abort()
@@ -131,12 +183,6 @@ void FBITransfer::abort()
     m_link.abort();
     m_observer.setRetryEnabled(true);
     m_observer.setAbortEnabled(false);
-}
-
-void FBITransfer::interruptWait()
-{
-    if (m_peerWaits > 0)
-        m_link.abort();
 }
 
 bool FBITransfer::connect(const FBITransferSettings &settings, int refusedRetryMs)
@@ -158,15 +204,18 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
     m_running = true;
     m_stop = false;
     m_texts = FBITransferTexts();
+    m_format = TransferTextFormat();
     m_observer.setRetryEnabled(false);
     m_observer.setAbortEnabled(false);
 
     RunState state;
+    m_run = &state;
     for (const QString &path : paths)
         state.totalSize += Platform::fileSize(path);
 
     bool connected = true;
     if (settings.format == FBIWireFormat::B) {
+        const StepScope step(m_step, FBITransferStep::Connecting);
         connected = connect(settings, 0);
         if (connected) {
             const quint32 count = qToBigEndian(quint32(paths.size()));
@@ -175,18 +224,16 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
         }
     }
 
-    state.watch.start();
+    state.start = Clock::now();
     if (connected) {
         for (int i = 0; i < paths.size() && !m_stop; ++i) {
             m_observer.pumpEvents();
             if (m_stop)
                 break;
             if (settings.format == FBIWireFormat::A) {
-                // FBI listens again only once it has installed the previous
+                // FBI listens again only once it is done with the previous
                 // file; the first connect keeps its single attempt.
-                std::optional<PeerWait> wait;
-                if (i > 0)
-                    wait.emplace(*this);
+                const StepScope step(m_step, i > 0 ? FBITransferStep::Reconnecting : FBITransferStep::Connecting);
                 if (!connect(settings, i > 0 ? m_reconnectTimeoutMs : 0))
                     break;
             }
@@ -194,7 +241,7 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
             if (!sent[i])
                 break;
         }
-        if (paths.size() > 1 && !sent.contains(false) && state.totalSent == state.totalSize) {
+        if (paths.size() > 1 && !sent.contains(false) && state.totalHandedOver == state.totalSize) {
             m_observer.log(u"所有文件发送完毕！"_s);
             m_observer.setRetryEnabled(false);
             m_observer.setAbortEnabled(false);
@@ -203,8 +250,50 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
         }
     }
     m_link.CloseFBISocket();
+    m_run = nullptr;
     m_running = false;
     return sent;
+}
+
+FBITransferProgress FBITransfer::progressOf(FileState &file)
+{
+    // What the console's TCP has acknowledged: what went to the connection
+    // less what is still unacknowledged there (the size header, queued
+    // before the data, counts against the data: never too much is shown).
+    const qint64 unacknowledged = m_link.unacknowledged();
+    if (unacknowledged >= 0) {
+        const quint64 acknowledged =
+            file.handedOver > quint64(unacknowledged) ? file.handedOver - quint64(unacknowledged) : 0;
+        file.acknowledged = std::max(file.acknowledged, acknowledged);
+    }
+    const Clock::time_point now = Clock::now();
+    file.lastShown = now;
+    file.samples.emplace_back(now, file.acknowledged);
+    while (file.samples.size() > 2
+           && now - file.samples[1].first >= std::chrono::milliseconds(CurrentSpeedSpanMs))
+        file.samples.pop_front();
+
+    FBITransferProgress progress;
+    progress.index = file.index;
+    progress.chunks = file.chunks;
+    progress.fileSize = file.size;
+    progress.fileSent = file.acknowledged;
+    progress.totalSize = m_run->totalSize;
+    progress.totalSent = m_run->totalBefore + file.acknowledged;
+    progress.filePercent = percentOf(progress.fileSent, file.size);
+    progress.totalPercent = percentOf(progress.totalSent, progress.totalSize);
+
+    const auto &[since, base] = file.samples.front();
+    const double currentSpeed = speedOf(file.acknowledged - base, secondsBetween(since, now));
+    const double runSpeed = speedOf(progress.totalSent, secondsBetween(m_run->start, now));
+    const double fileSpeed = speedOf(file.acknowledged, secondsBetween(file.start, now));
+    m_texts.currentSpeed = u"当前速度："_s + m_format.speed(currentSpeed);
+    m_texts.averageSpeed = u"平均速度："_s + m_format.speed(runSpeed);
+    m_texts.currentTimeLeft = u"剩余时间："_s + m_format.timeLeft(secondsLeft(file.size - file.acknowledged, fileSpeed));
+    const quint64 totalLeft = progress.totalSize > progress.totalSent ? progress.totalSize - progress.totalSent : 0;
+    m_texts.totalTimeLeft = u"剩余时间："_s + m_format.timeLeft(secondsLeft(totalLeft, runSpeed));
+    progress.texts = m_texts;
+    return progress;
 }
 
 bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const QString &path, bool last,
@@ -221,7 +310,7 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
 
     if (settings.format == FBIWireFormat::B) {
         if (!run.readyReceived) {
-            PeerWait wait(*this);
+            const StepScope step(m_step, FBITransferStep::ReadyByte);
             char ready = 0;
             if (m_link.RecvData(&ready, 1) < 1 || ready == 0) {
                 stopRun(PeerEndedText, AbortAfterStop::Disabled);
@@ -233,12 +322,10 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
         m_observer.log(u"开始发送文件 "_s + path);
     }
 
-    FBITransferProgress progress;
-    progress.index = index;
-    progress.fileSize = size;
-    progress.totalSize = run.totalSize;
-    Stopwatch fileWatch;
-    fileWatch.start();
+    FileState state;
+    state.index = index;
+    state.size = size;
+    state.samples.emplace_back(state.start, 0);
     const quint64 header = HostToNet64(size);
     if (m_link.SendData(reinterpret_cast<const char *>(&header), 8) == 8 && settings.format == FBIWireFormat::A)
         m_observer.log(u"等待FBI客户端确认接收数据..."_s);
@@ -247,38 +334,38 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     // the header announced, even when the file grows meanwhile.
     const qint64 chunkSize = qint64(qMax<quint16>(settings.bufKB, 1)) * 1024;
     bool failed = false;
-    while (progress.fileSent < size) {
-        m_observer.pumpEvents();
-        Stopwatch chunkWatch;
-        chunkWatch.start();
-        const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - progress.fileSent));
-        const int n = m_link.SendFile(file.handle(), qint64(progress.fileSent), int(want));
-        if (n != want) {
-            // A file that shrank or became unreadable: FBI would wait forever
-            // for the bytes the header promised.
-            const bool fileEnded = n >= 0 && m_link.lastFailure() == FBISocketLink::Failure::FileEnded;
-            stopRun(fileEnded ? u"读取文件时出现错误 "_s + path : ChunkFailedText, AbortAfterStop::AsItIs);
-            failed = true;
-            break;
+    {
+        const StepScope step(m_step, FBITransferStep::Chunks);
+        m_file = &state;
+        while (state.handedOver < size) {
+            // On a fast link chunks follow each other within microseconds;
+            // the window need not hear of each.
+            if (Clock::now() - state.lastPumped >= std::chrono::milliseconds(ChunkPumpIntervalMs)) {
+                state.lastPumped = Clock::now();
+                m_observer.pumpEvents();
+            }
+            const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - state.handedOver));
+            const int n = m_link.SendFile(file.handle(), qint64(state.handedOver), int(want));
+            if (n != want) {
+                // A file that shrank or became unreadable: FBI would wait
+                // forever for the bytes the header promised.
+                const bool fileEnded = n >= 0 && m_link.lastFailure() == FBISocketLink::Failure::FileEnded;
+                stopRun(fileEnded ? u"读取文件时出现错误 "_s + path : ChunkFailedText, AbortAfterStop::AsItIs);
+                failed = true;
+                break;
+            }
+            state.handedOver += quint64(n);
+            run.totalHandedOver += quint64(n);
+            ++state.chunks;
+            if (state.handedOver == size
+                || Clock::now() - state.lastShown >= std::chrono::milliseconds(ChunkPumpIntervalMs))
+                m_observer.chunkSent(progressOf(state));
         }
-        progress.fileSent += quint64(n);
-        run.totalSent += quint64(n);
-        progress.totalSent = run.totalSent;
-        progress.filePercent = percentOf(progress.fileSent, size);
-        progress.totalPercent = percentOf(run.totalSent, run.totalSize);
-        const double runSpeed = run.watch.speed(run.totalSent);
-        const double fileSpeed = fileWatch.speed(progress.fileSent);
-        m_texts.currentSpeed = u"当前速度："_s + speedText(chunkWatch.speed(quint64(n)));
-        m_texts.averageSpeed = u"平均速度："_s + speedText(runSpeed);
-        m_texts.currentTimeLeft = u"剩余时间："_s + timeLeftText(secondsLeft(size - progress.fileSent, fileSpeed));
-        const quint64 totalLeft = run.totalSize > run.totalSent ? run.totalSize - run.totalSent : 0;
-        m_texts.totalTimeLeft = u"剩余时间："_s + timeLeftText(secondsLeft(totalLeft, runSpeed));
-        progress.texts = m_texts;
-        m_observer.chunkSent(progress);
+        m_file = nullptr;
     }
 
     if (!failed) {
-        switch (confirmDelivery(settings.format, last, run)) {
+        switch (confirmDelivery(settings.format, last, run, state)) {
         case Delivery::Taken:
             break;
         case Delivery::Unacknowledged:
@@ -292,6 +379,7 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
         }
     }
     if (!failed) {
+        run.totalBefore += size;
         m_observer.fileSent(index);
         m_observer.pumpEvents();
         if (!last) {
@@ -323,22 +411,37 @@ void FBITransfer::stopRun(const QString &logLine, AbortAfterStop abort)
     m_stop = true;
 }
 
-FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool last, RunState &run)
+// No wait here has a bound: FBI asks its user before it answers or closes,
+// and a user may take minutes. A console gone from the network fails the
+// keepalive instead.
+FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool last, RunState &run,
+                                                   FileState &file)
 {
-    PeerWait wait(*this);
+    // The figures go on following the console until it has answered: the
+    // current speed drops to nothing while FBI installs.
+    m_file = &file;
+    const auto noMoreFigures = qScopeGuard([this] { m_file = nullptr; });
     if (format == FBIWireFormat::A) {
         // FBI closes the connection once it has taken the whole file; our
         // end of stream is harmless to it and lets a peer that reads to the
         // end close as well.
         m_link.shutdownSend();
-        if (!m_link.waitDelivered() || !m_link.waitPeerClosed(m_peerCloseTimeoutMs))
-            return Delivery::Unacknowledged;
-        return Delivery::Taken;
     }
-    if (!m_link.waitDelivered())
-        return Delivery::Unacknowledged;
+    {
+        const StepScope step(m_step, FBITransferStep::Draining);
+        if (!m_link.waitDelivered())
+            return Delivery::Unacknowledged;
+    }
+    if (file.size > 0)
+        m_observer.progressChanged(progressOf(file));
+
+    if (format == FBIWireFormat::A) {
+        const StepScope step(m_step, FBITransferStep::PeerClose);
+        return m_link.waitPeerClosed() ? Delivery::Taken : Delivery::Unacknowledged;
+    }
     // FBI's ready byte for the next file says this one went in; after the
     // last file it answers 0 and closes.
+    const StepScope step(m_step, last ? FBITransferStep::FinalAnswer : FBITransferStep::ReadyByte);
     char answer = 0;
     if (m_link.RecvData(&answer, 1) < 1)
         return Delivery::NotConfirmed;
@@ -348,7 +451,7 @@ FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool la
         run.readyReceived = true;
         return Delivery::Taken;
     }
-    if (answer != 0 || !m_link.waitPeerClosed(m_peerCloseTimeoutMs))
+    if (answer != 0 || !m_link.waitPeerClosed())
         return Delivery::NotConfirmed;
     return Delivery::Taken;
 }

@@ -1,5 +1,9 @@
 #include "install/FileDetails.h"
 
+#include <QPlainTextEdit>
+
+#include "install/FBISocketLink.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Install {
@@ -35,6 +39,13 @@ FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &pa
                           + u"    "_s + u"文件大小："_s + host.Tarnik_FileSizeBytesToStr(size);
     details.filePathName = u"文件："_s + path;
     return details;
+}
+
+void appendTransferLog(QPlainTextEdit *memo, const QString &text)
+{
+    if (memo->maximumBlockCount() != TransferLogLines)
+        memo->setMaximumBlockCount(TransferLogLines);
+    memo->appendPlainText(fbiLogLine(text));
 }
 
 QStringList mainFormFilePathNames(const InstallHost &host)

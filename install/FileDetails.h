@@ -6,6 +6,8 @@
 
 #include "install/InstallHost.h"
 
+class QPlainTextEdit;
+
 // The "current file" box of the install windows: what they show of one
 // file from its row of the main window's file list.
 namespace Install {
@@ -31,6 +33,12 @@ FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &pa
 // host), and the frame all install windows share: fixed size, close box.
 QWidget *hostWindowOf(InstallHost *host);
 Qt::WindowFlags installWindowFlags();
+
+// The transfer logs keep this many of their latest lines: any host on the
+// network can make the file server log a line per request.
+inline constexpr int TransferLogLines = 5000;
+// Appends the log line of `text` with the time stamp to a transfer log.
+void appendTransferLog(QPlainTextEdit *memo, const QString &text);
 
 // The full path name of every row of the main window's list, in row order.
 QStringList mainFormFilePathNames(const InstallHost &host);

@@ -24,6 +24,8 @@
 #include <QMutexLocker>
 #include <QPointer>
 
+#include "install/MicrohttpdOnDemand.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -83,6 +85,10 @@ MHD_Result queueErrorReply(MHD_Connection *connection, const QString &text)
 
 struct RequestState
 {
+    // The request target as the client sent it, up to its first zero byte.
+    const char *rawTarget = nullptr;
+    size_t rawTargetLength = 0;
+    bool started = false;
     size_t discardedBody = 0;
 };
 
@@ -100,8 +106,9 @@ public:
     using Clock = std::chrono::steady_clock;
     using CutHandler = std::function<void(const QString &filePathName)>;
 
-    explicit HttpConnectionGuard(CutHandler onFileCut)
+    HttpConnectionGuard(CutHandler onFileCut, quint32 consoleAddress)
         : m_onFileCut(std::move(onFileCut))
+        , m_consoleAddress(consoleAddress)
         , m_thread([this] { run(); })
     {
     }
@@ -118,14 +125,33 @@ public:
             closeFile(entry.second);
     }
 
+    // Other addresses together hold at most this many connections, so the
+    // console's own always find room.
+    static constexpr unsigned int OthersLimit =
+        HttpFileServer::MaxConnections - HttpFileServer::MaxConnectionsPerAddress;
+
+    // The layer asks before it opens a connection, and reports each one it
+    // opened before it asks about the next.
+    bool admits(quint32 address) const
+    {
+        if (address == m_consoleAddress)
+            return true;
+        std::lock_guard lock(m_mutex);
+        const auto others = std::count_if(m_entries.cbegin(), m_entries.cend(), [this](const auto &entry) {
+            return entry.second.address != m_consoleAddress;
+        });
+        return std::size_t(others) < OthersLimit;
+    }
+
     // The layer reports a connection closed before it closes the socket,
     // and the socket is shut down only under the lock: never a stranger's.
-    void opened(const MHD_Connection *connection, int socket)
+    void opened(const MHD_Connection *connection, int socket, quint32 address)
     {
         {
             std::lock_guard lock(m_mutex);
             Entry &entry = m_entries[connection];
             entry.socket = socket;
+            entry.address = address;
             entry.requestDeadline = Clock::now() + std::chrono::seconds(HttpFileServer::RequestSeconds);
         }
         m_wake.notify_all();
@@ -185,6 +211,7 @@ private:
     struct Entry
     {
         int socket = -1;
+        quint32 address = 0; // network byte order
         Clock::time_point requestDeadline;
         bool requestReceived = false;
         bool cut = false;
@@ -244,6 +271,7 @@ private:
     }
 
     const CutHandler m_onFileCut;
+    const quint32 m_consoleAddress;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::unordered_map<const MHD_Connection *, Entry> m_entries; // guarded by m_mutex
@@ -261,13 +289,50 @@ struct HttpFileServerGlue
         return std::strlen(text);
     }
 
+    static quint32 ipv4Of(const sockaddr *address, socklen_t length)
+    {
+        if (!address || address->sa_family != AF_INET || length < socklen_t(sizeof(sockaddr_in)))
+            return 0;
+        return reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr;
+    }
+
+    static MHD_Result admit(void *cls, const sockaddr *address, socklen_t length)
+    {
+        return static_cast<HttpConnectionGuard *>(cls)->admits(ipv4Of(address, length)) ? MHD_YES : MHD_NO;
+    }
+
+    // Runs on the raw request line, before the layer splits off the query
+    // or decodes anything.
+    static void *rawTarget(void *, const char *uri, MHD_Connection *)
+    {
+        auto *state = new RequestState;
+        state->rawTarget = uri;
+        state->rawTargetLength = std::strlen(uri);
+        return state;
+    }
+
+    // The layer reads the target as a C string, so "/a.cia\0junk" would
+    // reach us as "/a.cia". Its request line is kept in one buffer, the
+    // protocol version right after the target and the blank that ends it:
+    // a version found further on means a zero byte inside the target.
+    static bool targetHasZeroByte(const RequestState &state, const char *version)
+    {
+        return state.rawTarget && version != state.rawTarget + state.rawTargetLength + 1;
+    }
+
     static MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url,
-                                const char *method, const char *, const char *,
+                                const char *method, const char *version, const char *,
                                 size_t *uploadSize, void **requestContext)
     {
         auto *state = static_cast<RequestState *>(*requestContext);
         if (!state) {
-            *requestContext = new RequestState;
+            state = new RequestState;
+            *requestContext = state;
+        }
+        if (!state->started) {
+            state->started = true;
+            if (targetHasZeroByte(*state, version))
+                return queueEmptyReply(connection, MHD_HTTP_BAD_REQUEST);
             return MHD_YES;
         }
         if (*uploadSize != 0) {
@@ -293,9 +358,12 @@ struct HttpFileServerGlue
     {
         auto *guard = static_cast<HttpConnectionGuard *>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            const MHD_ConnectionInfo *info =
+            const MHD_ConnectionInfo *socket =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            guard->opened(connection, info ? info->connect_fd : -1);
+            const MHD_ConnectionInfo *client =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            guard->opened(connection, socket ? socket->connect_fd : -1,
+                          client ? ipv4Of(client->client_addr, sizeof(sockaddr_in)) : 0);
         } else {
             guard->closed(connection);
         }
@@ -322,6 +390,8 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     bindAddress.sin_port = htons(port);
     if (inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &bindAddress.sin_addr) != 1)
         return u"\"%1\" is not a valid IPv4 address."_s.arg(address);
+    if (!Install::loadMicrohttpd())
+        return u"无法加载程序库 %1，内置HTTP服务器未能启动。"_s.arg(QString::fromLocal8Bit(Install::microhttpdLibraryName()));
 
     {
         QMutexLocker lock(&m_mutex);
@@ -329,18 +399,20 @@ QString HttpFileServer::start(const QString &address, quint16 port)
         ++m_generation;
     }
 
-    m_guard = std::make_unique<HttpConnectionGuard>([this](const QString &path) { postFileCut(path); });
+    m_guard = std::make_unique<HttpConnectionGuard>([this](const QString &path) { postFileCut(path); },
+                                                    m_consoleAddress);
     const unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION
         | MHD_USE_AUTO | MHD_USE_ITC;
     errno = 0;
     m_daemon = MHD_start_daemon(
-        flags, port, nullptr, nullptr, &HttpFileServerGlue::onRequest, this,
+        flags, port, &HttpFileServerGlue::admit, m_guard.get(), &HttpFileServerGlue::onRequest, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr *>(&bindAddress),
         MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,
         MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, MaxConnectionsPerAddress,
-        MHD_OPTION_CONNECTION_TIMEOUT, IdleSeconds,
+        MHD_OPTION_CONNECTION_TIMEOUT, m_idleSeconds,
         MHD_OPTION_UNESCAPE_CALLBACK, &HttpFileServerGlue::keepEscapes, nullptr,
+        MHD_OPTION_URI_LOG_CALLBACK, &HttpFileServerGlue::rawTarget, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &HttpFileServerGlue::onCompleted, this,
         MHD_OPTION_NOTIFY_CONNECTION, &HttpFileServerGlue::onConnection, m_guard.get(),
         MHD_OPTION_END);
@@ -357,6 +429,13 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     if (const MHD_DaemonInfo *info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT))
         m_port = info->port;
     return {};
+}
+
+void HttpFileServer::setConsoleAddress(const QString &address)
+{
+    in_addr parsed {};
+    m_consoleAddress =
+        inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &parsed) == 1 ? parsed.s_addr : 0;
 }
 
 void HttpFileServer::stop()
@@ -560,7 +639,11 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
         ::close(fd);
         return MHD_NO;
     }
-    if (verb != "HEAD")
+    if (verb != "HEAD") {
         m_guard->sending(connection, fd, quint64(opened.st_size), path);
+        // FBI pauses in the middle of a file while its user answers a
+        // question; the reply waits for it, however long.
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+    }
     return queueReply(connection, MHD_HTTP_OK, response, true);
 }

@@ -30,9 +30,13 @@ class HttpConnectionGuard;
 // a slot may stop or delete the server, also from a nested event loop.
 //
 // No other host on the network can lock the console out: one client
-// address holds only a few connections, a connection must bring its whole
-// request within a few seconds, and one that moves no byte for as long as
-// FBI itself waits is dropped.
+// address holds only a few connections, other addresses together leave
+// room for the console's, a connection must bring its whole request within
+// a few seconds, and one that moves no byte for as long as FBI itself
+// waits is dropped. A reply under way is exempt from the last: FBI stops
+// reading in the middle of a file while it asks its user. That cannot be
+// turned into a lock-out either, as a reply only ever sends a queued file,
+// and each of them once.
 class HttpFileServer final : public QObject
 {
     Q_OBJECT
@@ -44,11 +48,18 @@ public:
     static constexpr unsigned int MaxConnectionsPerAddress = 4;
     // From the connect to the end of the request (header and body).
     static constexpr int RequestSeconds = 5;
-    // No byte moved either way for this long: FBI has given up by then.
+    // No byte moved either way for this long before a reply: FBI has given
+    // up by then.
     static constexpr unsigned int IdleSeconds = 15;
 
     explicit HttpFileServer(QObject *parent = nullptr);
     ~HttpFileServer() override;
+
+    // The console's IPv4 address: it always finds room for its connections.
+    // Takes effect at the next start().
+    void setConsoleAddress(const QString &address);
+    // Takes effect at the next start(); IdleSeconds by default.
+    void setIdleTimeout(unsigned int seconds) { m_idleSeconds = seconds; }
 
     // Listens on the IPv4 address and port (port 0 picks a free one), one
     // thread per connection. Returns an empty text on success, else the
@@ -113,4 +124,6 @@ private:
     std::unique_ptr<HttpConnectionGuard> m_guard;
     MHD_Daemon *m_daemon = nullptr;
     quint16 m_port = 0;
+    quint32 m_consoleAddress = 0; // network byte order; 0: none
+    unsigned int m_idleSeconds = IdleSeconds;
 };

@@ -2,6 +2,8 @@
 // starts. Linking the library would load it, and the TLS stack it depends on,
 // at every start of the program although most runs never serve a file.
 // Every MHD_ function the server calls needs its forwarder here.
+#include "install/MicrohttpdOnDemand.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <mutex>
@@ -13,14 +15,14 @@
 
 namespace {
 
-constexpr const char *kLibrary = "libmicrohttpd.so.12";
+const char *g_libraryName = "libmicrohttpd.so.12";
 
 void *library()
 {
     static void *handle = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        handle = ::dlopen(g_libraryName, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             qWarning("%s", ::dlerror());
     });
@@ -40,6 +42,25 @@ Fn resolved(const char *name)
     static const auto real = resolved<decltype(&::name)>(#name)
 
 } // namespace
+
+namespace Install {
+
+bool loadMicrohttpd()
+{
+    return library() != nullptr;
+}
+
+const char *microhttpdLibraryName()
+{
+    return g_libraryName;
+}
+
+void setMicrohttpdLibraryName(const char *name)
+{
+    g_libraryName = name;
+}
+
+} // namespace Install
 
 extern "C" {
 
@@ -76,6 +97,17 @@ const MHD_ConnectionInfo *MHD_get_connection_info(MHD_Connection *connection, MH
 {
     MHD_FORWARD(MHD_get_connection_info);
     return real(connection, info_type);
+}
+
+// Only the time-out is set here, which takes one unsigned int.
+MHD_Result MHD_set_connection_option(MHD_Connection *connection, MHD_CONNECTION_OPTION option, ...)
+{
+    MHD_FORWARD(MHD_set_connection_option);
+    va_list arguments;
+    va_start(arguments, option);
+    const unsigned int seconds = va_arg(arguments, unsigned int);
+    va_end(arguments);
+    return real(connection, option, seconds);
 }
 
 MHD_Result MHD_queue_response(MHD_Connection *connection, unsigned int status_code, MHD_Response *response)

@@ -154,5 +154,5 @@ void TSendURLForm::SendTypedURLList(const QByteArray &ip, quint16 port, const QS
 
 void TSendURLForm::AddLog(const QString &text)
 {
-    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+    Install::appendTransferLog(MemoMessage, text);
 }

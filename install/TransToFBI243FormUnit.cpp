@@ -63,6 +63,7 @@ void TTransToFBI243Form::FormCreate()
         return;
     const Install::InstallSettings settings = m_host->installSettings();
     m_httpPort = quint16(settings.httpPort);
+    IdHTTPServer->setConsoleAddress(settings.remoteIP);
     const QString error = IdHTTPServer->start(settings.computerIP, m_httpPort);
     if (!error.isEmpty())
         Platform::showError(error);
@@ -186,13 +187,16 @@ QByteArray TTransToFBI243Form::urlListText(const QStringList &fileNames) const
 void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const QStringList &list)
 {
     RzButtonTransRetry->setEnabled(false);
-    // Built before the push pumps events: requests may change the list then.
-    const QByteArray text = urlListText(list);
+    // FBI would drop the URLs past its limit without a word: they wait for
+    // Retry, which sends what is still queued. Built before the push pumps
+    // events, as requests may change the list then.
+    const QByteArray text = urlListText(list.mid(0, Install::URLListMaxURLs));
+    const bool filesLeft = list.size() > Install::URLListMaxURLs;
     m_pushing = true;
-    const Install::URLPushResult result =
-        Install::pushURLList(m_link, ip, port, text, Install::URLPushOptions::forFileList());
+    const Install::URLPushResult result = Install::pushURLList(m_link, ip, port, text, m_pushOptions);
     m_pushing = false;
-    if (result == Install::URLPushResult::ConnectFailed)
+    if (result == Install::URLPushResult::ConnectFailed
+        || (filesLeft && result != Install::URLPushResult::TooLong))
         RzButtonTransRetry->setEnabled(true);
 }
 
@@ -304,5 +308,5 @@ void TTransToFBI243Form::Button1Click()
 
 void TTransToFBI243Form::AddLog(const QString &text)
 {
-    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+    Install::appendTransferLog(MemoMessage, text);
 }

@@ -6,6 +6,7 @@
 
 #include "install/FBISocketLink.h"
 #include "install/InstallHost.h"
+#include "install/URLList.h"
 
 #include "ui_TransToFBI243Form.h"
 
@@ -38,6 +39,9 @@ public:
     quint16 httpServerPort() const;
     // The QR code of the last QR activation, one pixel per module.
     const QImage &qrCodeBitmap() const { return m_qrCodeBitmap; }
+    // The pause after a push and the bound of its delivery, for a caller
+    // that wants other values than the defaults.
+    Install::URLPushOptions &pushOptions() { return m_pushOptions; }
 
 public slots:
     void RzButtonTransRetryClick();
@@ -78,6 +82,7 @@ private:
     QStringList MainFormNextGridFileList;
     HttpFileServer *IdHTTPServer = nullptr;
     Install::FBISocketLink m_link;
+    Install::URLPushOptions m_pushOptions = Install::URLPushOptions::forFileList();
     quint16 m_httpPort = 8080;
     bool m_activated = false;
     bool m_queueHandedOver = false;

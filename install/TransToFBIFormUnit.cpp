@@ -211,11 +211,11 @@ void TTransToFBIForm::setTexts(const FBITransferTexts &texts)
 void TTransToFBIForm::done(int result)
 {
     if (m_transfer.isRunning()) {
-        // The run goes on and the window goes once it has returned; only a
-        // wait for the console under way now ends at once.
+        // Cutting the connection now could leave FBI with part of a file,
+        // or fail one it is about to install: the run goes on, and the
+        // window goes once it has returned.
         m_closePending = true;
         m_closeResult = result;
-        m_transfer.interruptWait();
         return;
     }
     QDialog::done(result);
@@ -255,7 +255,7 @@ void TTransToFBIForm::TimerFBIShowStatusTimer()
 
 void TTransToFBIForm::log(const QString &text)
 {
-    MemoMessage->appendPlainText(Install::fbiLogLine(text));
+    Install::appendTransferLog(MemoMessage, text);
 }
 
 void TTransToFBIForm::showMessage(const QString &text)
@@ -298,6 +298,11 @@ void TTransToFBIForm::chunkSent(const Install::FBITransferProgress &progress)
     RzProgressBarTotalFile->setValue(progress.totalPercent);
     setTexts(progress.texts);
     m_host->setRowTransferCells(queueRow(progress.index), std::nullopt, progress.filePercent);
+}
+
+void TTransToFBIForm::progressChanged(const Install::FBITransferProgress &progress)
+{
+    chunkSent(progress);
 }
 
 void TTransToFBIForm::textsChanged(const FBITransferTexts &texts)

@@ -32,14 +32,15 @@ public:
 
     QTimer *TimerFBIShowStatus = nullptr;
 
-    // True while a run is under way.
+    // True while a run is under way, and what it is doing.
     bool isTransferring() const { return m_transfer.isRunning(); }
+    Install::FBITransferStep transferStep() const { return m_transfer.step(); }
     // The link's waits, for a caller that wants other bounds than the defaults.
     Install::FBISocketLink &link() { return m_transfer.link(); }
 
-    // A close request during a run lets the run go on (a wait for the
-    // console under way ends at once); the window closes once the run has
-    // returned.
+    // A close request during a run lets the run go on through every wait
+    // for the console (Abort is the way to stop it); the window closes once
+    // the run has returned.
     void done(int result) override;
 
 signals:
@@ -72,6 +73,7 @@ private:
     void setAbortEnabled(bool enabled) override;
     void fileOpened(int index, const QString &path, quint64 size) override;
     void chunkSent(const Install::FBITransferProgress &progress) override;
+    void progressChanged(const Install::FBITransferProgress &progress) override;
     void textsChanged(const Install::FBITransferTexts &texts) override;
     void fileSent(int index) override;
     void fileFailed(int index) override;

@@ -1,6 +1,5 @@
 #include "install/URLList.h"
 
-#include <QElapsedTimer>
 #include <QtEndian>
 
 #include "platform/SystemCodePage.h"
@@ -119,23 +118,13 @@ URLPushResult pushURLList(FBISocketLink &link, const QByteArray &ip, quint16 por
         return URLPushResult::ConnectFailed;
     }
     log(u"连接成功，准备传输数据..."_s);
-    QElapsedTimer sinceSend;
-    sinceSend.start();
-    bool delivered = false;
-    if (link.SendData(packet->constData(), int(packet->size())) == packet->size()
-        && link.waitDelivered(options.answerTimeoutMs)) {
-        const qint64 left = options.answerTimeoutMs - sinceSend.elapsed();
-        char answer = 1;
-        link.setReceiveTimeout(int(qMax<qint64>(left, 1)));
-        const int got = link.RecvData(&answer, 1);
-        link.setReceiveTimeout(0);
-        delivered = (got == 1 && answer == 0) || got == 0;
-    }
+    const bool delivered = link.SendData(packet->constData(), int(packet->size())) == packet->size()
+                           && link.waitDelivered(options.deliveryTimeoutMs);
     if (delivered)
         log(options.sentLogText);
-    const qint64 rest = options.closeDelayMs - sinceSend.elapsed();
-    if (rest > 0)
-        link.pause(int(rest));
+    // A window that closed meanwhile has reset the link: nothing to wait for.
+    if (link.lastFailure() != FBISocketLink::Failure::Aborted)
+        link.pause(options.closeDelayMs);
     link.CloseFBISocket();
     return delivered ? URLPushResult::Sent : URLPushResult::SendFailed;
 }

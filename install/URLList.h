@@ -28,6 +28,8 @@ QByteArray typedURLListText(const QStringList &lines);
 
 // FBI refuses lists of this many bytes or more.
 inline constexpr qsizetype URLListTextLimit = 131072;
+// FBI takes this many URLs of a list and drops the rest without a word.
+inline constexpr qsizetype URLListMaxURLs = 128;
 bool urlListTextFits(const QByteArray &text);
 
 // 4-byte big-endian length, the text, one zero byte; nothing for a text
@@ -38,26 +40,28 @@ struct URLPushOptions
 {
     // Logged when the text does not fit; empty logs nothing.
     QString tooLongLogText;
-    // Logged when FBI has the whole packet.
+    // Logged as soon as FBI's TCP has acknowledged the whole packet.
     QString sentLogText;
     // The connection stays open this long after the packet so FBI can read
     // it; a failed connection is closed at once.
     int closeDelayMs = 2000;
-    // How long FBI may take to take the packet and answer (FBI's own
-    // receive time-out).
-    int answerTimeoutMs = 15000;
+    // How long the console may take to acknowledge the packet. FBI reads
+    // the list before it asks its user, so a live console takes it in well
+    // under a second.
+    int deliveryTimeoutMs = 60000;
 
     // The URL push window and the send-URL dialog.
     static URLPushOptions forFileList();
     static URLPushOptions forTypedList();
 };
 
-// SendFailed: the packet did not go whole or FBI did not confirm it.
+// SendFailed: the packet did not reach the console whole.
 enum class URLPushResult { TooLong, ConnectFailed, SendFailed, Sent };
 
 // Logs through the link's log sink as the install windows do. The packet
-// counts as sent only once FBI has acknowledged every byte and answered 0
-// (or closed cleanly without an answer).
+// counts as sent once the console's TCP has acknowledged every byte of it.
+// Nothing is read from FBI: its 0 comes only when its user said No or the
+// whole install is over, long after the connection is closed.
 URLPushResult pushURLList(FBISocketLink &link, const QByteArray &ip, quint16 port, const QByteArray &text,
                           const URLPushOptions &options);
 

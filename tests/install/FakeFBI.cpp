@@ -1,6 +1,8 @@
 #include "install/FakeFBI.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int PeerTimeoutMs = 15000;
+// No question in a test stays open longer.
+constexpr int LongestThoughtMs = 30000;
 // No test sends more than this; a larger announced size is a wrong header.
 constexpr qint64 MaxRead = qint64(64) << 20;
 
@@ -23,6 +27,47 @@ bool waitReadable(int fd, int timeoutMs)
 }
 
 } // namespace
+
+void ConsoleUser::think()
+{
+    std::unique_lock lock(m_mutex);
+    const int question = ++m_questions;
+    m_thinking = true;
+    const auto answered = [&] { return m_answers >= question; };
+    if (m_thinkMs >= 0)
+        m_answered.wait_for(lock, std::chrono::milliseconds(m_thinkMs), answered);
+    else
+        m_answered.wait_for(lock, std::chrono::milliseconds(LongestThoughtMs), answered);
+    m_answers = std::max(m_answers, question);
+    m_thinking = false;
+}
+
+bool ConsoleUser::isThinking() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_thinking;
+}
+
+void ConsoleUser::answer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_answers;
+    }
+    m_answered.notify_all();
+}
+
+int ConsoleUser::questions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_questions;
+}
+
+void ConsoleQuestions::ask(const QList<int> &where, int file) const
+{
+    if (user && where.contains(file))
+        user->think();
+}
 
 FakeFBI::FakeFBI()
 {
@@ -129,6 +174,7 @@ QByteArray FakeFBI::readExactly(int fd, qint64 count, int pauseEveryKiBUs)
         if (n <= 0)
             return bytes.left(done); // the caller sees the short read
         done += n;
+        m_bytesRead += n;
         if (pauseEveryKiBUs > 0)
             ::usleep(useconds_t(pauseEveryKiBUs));
     }
@@ -172,6 +218,7 @@ QByteArray FakeFBI::readToEnd(int fd, bool *clean, int pauseEveryKiBUs)
             return bytes;
         }
         bytes.append(buffer, n);
+        m_bytesRead += n;
         if (bytes.size() > MaxRead)
             return bytes;
         if (pauseEveryKiBUs > 0)
@@ -186,6 +233,16 @@ bool FakeFBI::sendBytes(int fd, const QByteArray &bytes)
 
 QByteArray FakeFBI::answerURLPacket(int fd)
 {
+    QByteArray packet = readURLList(fd);
+    if (packet.isEmpty())
+        return {};
+    packet += readExactly(fd, 1);
+    sendBytes(fd, QByteArray(1, '\0'));
+    return packet;
+}
+
+QByteArray FakeFBI::readURLList(int fd)
+{
     bool ok = false;
     const quint64 length = readBigEndian(fd, 4, &ok);
     if (!ok)
@@ -193,15 +250,48 @@ QByteArray FakeFBI::answerURLPacket(int fd)
     QByteArray packet(4, Qt::Uninitialized);
     for (int i = 0; i < 4; ++i)
         packet[i] = char(length >> (24 - 8 * i));
-    packet += readExactly(fd, qint64(length) + 1);
-    sendBytes(fd, QByteArray(1, '\0'));
-    return packet;
+    return packet + readExactly(fd, qint64(length));
 }
 
 void FakeFBI::closeFd(int fd)
 {
     if (fd >= 0)
         ::close(fd);
+}
+
+// Reads a file's bytes, stopping where the user is asked in the middle.
+static QByteArray readFile(FakeFBI &fbi, int fd, qint64 size, const ConsoleQuestions &questions, int file,
+                           int pauseEveryKiBUs = 0)
+{
+    if (questions.midFile != file || questions.midFileBytes >= size)
+        return fbi.readExactly(fd, size, pauseEveryKiBUs);
+    QByteArray bytes = fbi.readExactly(fd, questions.midFileBytes, pauseEveryKiBUs);
+    questions.ask({file}, file);
+    return bytes + fbi.readExactly(fd, size - questions.midFileBytes, pauseEveryKiBUs);
+}
+
+void FormatAConsole::operator()(FakeFBI &fbi)
+{
+    for (int i = 0; i < files; ++i) {
+        const int fd = fbi.accept();
+        if (fd < 0)
+            return;
+        fbi.closeListener(); // until it is done with this file
+        bool ok = false;
+        headers.append(fbi.readBigEndian(fd, 8, &ok));
+        if (!ok) {
+            fbi.fail(u"no size header"_s);
+            FakeFBI::closeFd(fd);
+            return;
+        }
+        questions.ask(questions.beforeData, i);
+        received.append(readFile(fbi, fd, qint64(headers.last()), questions, i));
+        questions.ask(questions.beforeClose, i);
+        FakeFBI::closeFd(fd);
+        questions.ask(questions.beforeListen, i);
+        if (i + 1 < files && !fbi.reopenListener())
+            return;
+    }
 }
 
 void FormatBConsole::operator()(FakeFBI &fbi)
@@ -212,6 +302,7 @@ void FormatBConsole::operator()(FakeFBI &fbi)
     if (!ok)
         fbi.fail(u"no file count"_s);
     for (int i = 0; ok && i < answers.size(); ++i) {
+        questions.ask(questions.beforeData, i);
         if (answers.at(i) < 0) {
             FakeFBI::closeFd(fd);
             endedCleanly = true;
@@ -226,12 +317,15 @@ void FormatBConsole::operator()(FakeFBI &fbi)
             break;
         }
         const bool cut = cutAfter >= 0 && i == answers.size() - 1;
-        files.append(fbi.readExactly(fd, cut ? cutAfter : qint64(size), pauseEveryKiBUs));
+        files.append(cut ? fbi.readExactly(fd, cutAfter, pauseEveryKiBUs)
+                         : readFile(fbi, fd, qint64(size), questions, i, pauseEveryKiBUs));
         if (cut) {
             FakeFBI::closeFd(fd);
             return;
         }
         if (quint64(i) + 1 == count) {
+            if (!questions.beforeClose.isEmpty())
+                questions.ask(questions.beforeClose, questions.beforeClose.first());
             if (finalAnswer >= 0)
                 fbi.sendBytes(fd, QByteArray(1, char(finalAnswer)));
             ::shutdown(fd, SHUT_WR);

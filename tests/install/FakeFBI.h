@@ -1,11 +1,40 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+
+// The person in front of the console. Where FBI asks its user, a console
+// script calls think(): it goes on once the test has called answer(), or
+// after `thinkMs` when that is not negative. A question nobody answers ends
+// after a bound, so a wrong program fails the test instead of hanging it.
+class ConsoleUser final
+{
+public:
+    explicit ConsoleUser(int thinkMs = -1) : m_thinkMs(thinkMs) {}
+
+    // Console thread.
+    void think();
+    // Test thread: whether a question waits for its answer; answer() answers
+    // it (or the next one, when none is asked yet).
+    bool isThinking() const;
+    void answer();
+    int questions() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_answered;
+    const int m_thinkMs;
+    bool m_thinking = false;
+    int m_questions = 0;
+    int m_answers = 0;
+};
 
 // A stand-in for FBI on the 3DS: a TCP listener on 127.0.0.1 with an
 // ephemeral port, whose behaviour each test writes as a script from the wire
@@ -33,6 +62,8 @@ public:
     static quint16 closedPort();
 
     void start(std::function<void(FakeFBI &)> script);
+    // Bytes the script has read so far, on all its connections.
+    qint64 bytesRead() const { return m_bytesRead; }
     // Joins the script; call before looking at what it recorded.
     void finish();
     QStringList errors() const { return m_errors; }
@@ -52,6 +83,9 @@ public:
     // that many bytes and the closing zero, answers 0 and closes. Returns
     // the bytes read.
     QByteArray answerURLPacket(int fd);
+    // What FBI really reads of a URL list: the length and exactly that many
+    // bytes, never the sender's closing zero. Returns the bytes read.
+    QByteArray readURLList(int fd);
     // FBI stops listening while it installs a file and listens again on the
     // same port afterwards.
     void closeListener();
@@ -65,8 +99,43 @@ private:
 
     int m_listener = -1;
     quint16 m_port = 0;
+    std::atomic<qint64> m_bytesRead = 0;
     std::thread m_thread;
     QStringList m_errors;
+};
+
+// Where the console's user holds it up, for the console scripts below.
+struct ConsoleQuestions
+{
+    ConsoleUser *user = nullptr;
+    // Format A: after the size ("Install the received application?");
+    // format B: before the file's ready byte (for the first file "install?",
+    // for later ones while FBI installs the file before).
+    QList<int> beforeData;
+    // Stops reading after this many bytes of file `midFile` until answered.
+    int midFile = -1;
+    qint64 midFileBytes = 0;
+    // Format A: before the close after the file ("Install succeeded!" until
+    // dismissed); format B: before the 0 after the last file (any entry).
+    QList<int> beforeClose;
+    // Format A: the listener stays closed after the file's connection.
+    QList<int> beforeListen;
+
+    void ask(const QList<int> &where, int file) const;
+};
+
+// FBI 1.4.17 and earlier as it behaves, as a script for FakeFBI::start: per
+// file a connection while its listener is closed, the 8-byte size, exactly
+// that many bytes, then it closes and listens again.
+struct FormatAConsole
+{
+    int files = 1;
+    ConsoleQuestions questions;
+
+    QList<quint64> headers;
+    QList<QByteArray> received;
+
+    void operator()(FakeFBI &fbi);
 };
 
 // FBI 2.0.0 - 2.4.2 as it behaves, as a script for FakeFBI::start: the
@@ -82,6 +151,7 @@ struct FormatBConsole
     // After the last file; -1 ends without it.
     int finalAnswer = 0;
     int pauseEveryKiBUs = 0;
+    ConsoleQuestions questions;
 
     quint64 count = 0;
     QList<QByteArray> files;

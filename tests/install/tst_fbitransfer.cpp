@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "install/FBITransfer.h"
 #include "install/FakeFBI.h"
 #include "install/LogTexts.h"
@@ -38,6 +42,8 @@ public:
     QList<int> sent;
     QList<int> failed;
     QList<FBITransferProgress> chunks;
+    // Every figure shown: after the chunks and while the run waits.
+    QList<FBITransferProgress> shown;
     std::function<void(const FBITransferProgress &)> onChunk;
     std::function<void()> onPump;
 
@@ -53,16 +59,23 @@ public:
     void chunkSent(const FBITransferProgress &progress) override
     {
         chunks.append(progress);
+        shown.append(progress);
         if (onChunk)
             onChunk(progress);
     }
+    void progressChanged(const FBITransferProgress &progress) override { shown.append(progress); }
     void fileSent(int index) override { sent.append(index); }
     void fileFailed(int index) override { failed.append(index); }
 
+    // Chunks of the file at `index` handed over, as its last report says.
     int chunksOf(int index) const
     {
-        return int(std::count_if(chunks.cbegin(), chunks.cend(),
-                                 [index](const FBITransferProgress &p) { return p.index == index; }));
+        int count = 0;
+        for (const FBITransferProgress &p : chunks) {
+            if (p.index == index)
+                count = p.chunks;
+        }
+        return count;
     }
 };
 
@@ -154,8 +167,8 @@ private slots:
         QCOMPARE(recorder.chunksOf(0), 3);
         QCOMPARE(recorder.chunksOf(1), 2);
         QCOMPARE(recorder.chunksOf(2), 0);
-        QCOMPARE(recorder.chunks.last().totalSent, quint64(5048));
-        QCOMPARE(recorder.chunks.last().totalPercent, 100);
+        QCOMPARE(recorder.shown.last().totalSent, quint64(5048));
+        QCOMPARE(recorder.shown.last().totalPercent, 100);
         QCOMPARE(recorder.logs,
                  (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, Connected, Waiting,
                               FileDoneNext, Connecting, Connected, Waiting, FileDone, AllDone}));
@@ -163,27 +176,28 @@ private slots:
         QVERIFY(!recorder.abort);
     }
 
-    // FBI's ready byte for the next file (or its closing 0 after the last)
-    // is what says a file went in; a 0, a closed connection or a missing
-    // closing 0 fails the file just sent, not the next one.
     // Format A: a file counts as sent only when FBI, having read it, closes
-    // the connection cleanly. A file smaller than the socket buffers is
-    // taken by the kernel at once, whatever FBI then does with it.
+    // the connection cleanly, however long its user takes to dismiss "Install
+    // succeeded!" (here 90 s as the link counts time). A file smaller than
+    // the socket buffers is taken by the kernel at once, whatever FBI then
+    // does with it.
     void formatADelivery_data()
     {
         QTest::addColumn<int>("readBytes"); // -1: all, then close
-        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("closeAfterSeconds");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("FBI closes after the file") << -1 << true << true;
-        QTest::newRow("FBI reads part and resets") << 1000 << true << false;
-        QTest::newRow("FBI never closes") << -1 << false << false;
+        QTest::newRow("FBI closes after the file") << -1 << 0 << true;
+        QTest::newRow("FBI closes 90 s after the last byte") << -1 << 90 << true;
+        QTest::newRow("FBI reads part and resets") << 1000 << 0 << false;
     }
 
     void formatADelivery()
     {
         QFETCH(int, readBytes);
-        QFETCH(bool, closes);
+        QFETCH(int, closeAfterSeconds);
         QFETCH(bool, sent);
+        // The link's clock runs a thousand times as fast as the console's.
+        static constexpr int Scale = 1000;
         const QByteArray content = pattern(3000, 20);
         const QString path = writeFile(u"d1.cia"_s, content);
         FakeFBI peer;
@@ -193,13 +207,14 @@ private slots:
             bool ok = false;
             const quint64 size = fbi.readBigEndian(fd, 8, &ok);
             received = fbi.readExactly(fd, readBytes < 0 ? qint64(size) : readBytes);
-            if (!closes)
-                QThread::msleep(1500); // past the sender's bound
+            QThread::msleep(closeAfterSeconds * 1000 / Scale);
             FakeFBI::closeFd(fd);
         });
         Recorder recorder;
         FBITransfer transfer(recorder);
-        transfer.setPeerCloseTimeout(500);
+        const auto start = FBISocketLink::Clock::now();
+        transfer.link().setTimeSource([start] { return start + (FBISocketLink::Clock::now() - start) * Scale; });
+        transfer.link().setConnectTimeout(0);
         QCOMPARE(transfer.run(settings(FBIWireFormat::A, peer.port()), {path}), QList<bool>{sent});
         peer.finish();
         if (sent) {
@@ -216,21 +231,17 @@ private slots:
 
     // FBI stops listening while it installs each file: the next connect is
     // refused for a while and tried again, so the queue completes by itself.
-    // When FBI does not come back the run fails after the bound; a close
-    // request ends the wait at once.
+    // When FBI does not come back the run fails after the bound.
     void formatAReconnect_data()
     {
         QTest::addColumn<bool>("comesBack");
-        QTest::addColumn<bool>("interrupt");
-        QTest::newRow("listens again") << true << false;
-        QTest::newRow("never listens again") << false << false;
-        QTest::newRow("close request") << false << true;
+        QTest::newRow("listens again") << true;
+        QTest::newRow("never listens again") << false;
     }
 
     void formatAReconnect()
     {
         QFETCH(bool, comesBack);
-        QFETCH(bool, interrupt);
         const QList<QByteArray> contents{pattern(3000, 21), pattern(5000, 22), pattern(100, 23)};
         const QStringList paths{writeFile(u"e1.cia"_s, contents[0]), writeFile(u"e2.cia"_s, contents[1]),
                                 writeFile(u"e3.cia"_s, contents[2])};
@@ -256,16 +267,6 @@ private slots:
         Recorder recorder;
         FBITransfer transfer(recorder);
         transfer.setReconnectTimeout(comesBack ? FBITransfer::DefaultReconnectTimeoutMs : 1500);
-        QElapsedTimer clock;
-        if (interrupt) {
-            transfer.setReconnectTimeout(FBITransfer::DefaultReconnectTimeoutMs);
-            recorder.onPump = [&] {
-                if (recorder.logs.count(Connecting) == 2 && !clock.isValid())
-                    clock.start();
-                if (clock.isValid() && clock.elapsed() > 300)
-                    transfer.interruptWait();
-            };
-        }
         QElapsedTimer total;
         total.start();
         const QList<bool> sent = transfer.run(settings(FBIWireFormat::A, peer.port()), paths);
@@ -284,10 +285,7 @@ private slots:
         QCOMPARE(recorder.logs, (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, ConnectFailed}));
         QVERIFY(recorder.retry);
         QCOMPARE(recorder.opened, QList<int>{0});
-        if (interrupt)
-            QVERIFY(total.elapsed() < 5000);
-        else
-            QVERIFY(total.elapsed() >= 1400);
+        QVERIFY(total.elapsed() >= 1400);
     }
 
     void formatBAnswers_data()
@@ -415,7 +413,7 @@ private slots:
         FBITransfer transfer(recorder);
         bool abortWasEnabled = false;
         recorder.onChunk = [&](const FBITransferProgress &progress) {
-            if (progress.fileSent == 64 * 1024) {
+            if (progress.chunks == 1) {
                 abortWasEnabled = recorder.abort;
                 transfer.abort();
             }
@@ -431,6 +429,102 @@ private slots:
         QVERIFY(recorder.retry);
         QVERIFY(!recorder.abort);
         QCOMPARE(recorder.failed, QList<int>{0});
+    }
+
+    // On a slow link the figures follow what the console has: the bytes
+    // shown never run ahead of what it has read by more than its socket
+    // buffer, and the current speed is the link's, not the kernel's.
+    void progressCountsAcknowledgedBytes()
+    {
+        constexpr qint64 Size = 3 << 20;
+        constexpr int PausePerKiBUs = 250; // at most 4 MiB/s
+        constexpr double MostMiBPerSecond = 1e6 / PausePerKiBUs / 1024.0;
+        constexpr qint64 ReceiveBuffer = 16 * 1024;
+        const QString path = writeFile(u"slow.cia"_s, pattern(Size, 24));
+        FakeFBI peer;
+        peer.setReceiveBuffer(int(ReceiveBuffer));
+        FormatBConsole fbi;
+        fbi.answers = {1};
+        fbi.pauseEveryKiBUs = PausePerKiBUs;
+        peer.start(std::ref(fbi));
+
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 mostAhead = 0;
+        double fastest = 0;
+        recorder.onChunk = [&](const FBITransferProgress &progress) {
+            // Count, header and the bytes the console's kernel holds for it.
+            mostAhead = std::max(mostAhead, qint64(progress.fileSent) - (peer.bytesRead() - 12));
+            if (clock.elapsed() < FBITransfer::CurrentSpeedSpanMs)
+                return; // the console's empty buffer fills at once
+            QString speed = progress.texts.currentSpeed;
+            speed = speed.mid(speed.indexOf(u'：') + 1).remove(u" MB/s"_s).replace(u',', u'.');
+            fastest = std::max(fastest, speed.toDouble());
+        };
+        QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port(), 64), {path}), QList<bool>{true});
+        peer.finish();
+        QCOMPARE(fbi.files.at(0).size(), Size);
+        QVERIFY2(mostAhead <= 8 * ReceiveBuffer, qPrintable(QString::number(mostAhead)));
+        QVERIFY2(fastest <= 2 * MostMiBPerSecond, qPrintable(QString::number(fastest)));
+        QVERIFY(!recorder.chunks.isEmpty());
+        QCOMPARE(recorder.shown.last().filePercent, 100);
+        QCOMPARE(recorder.shown.last().fileSent, quint64(Size));
+    }
+
+    // A console whose user takes longer than the keepalive bound keeps the
+    // run waiting; one that has left the network without a word is noticed
+    // by the keepalive and fails the file.
+    void keepAlive_data()
+    {
+        QTest::addColumn<bool>("vanishes");
+        QTest::newRow("user thinks past the keepalive") << false;
+        QTest::newRow("console leaves the network") << true;
+    }
+
+    void keepAlive()
+    {
+        QFETCH(bool, vanishes);
+        const QByteArray content = pattern(3000, 25);
+        const QString path = writeFile(u"k1.cia"_s, content);
+        FakeFBI peer;
+        bool silent = false;
+        FormatBConsole fbi;
+        fbi.answers = {1};
+        ConsoleUser user(2500);
+        fbi.questions.user = &user;
+        fbi.questions.beforeData = {0};
+        if (vanishes) {
+            peer.start([&silent](FakeFBI &console) {
+                const int fd = console.accept();
+                bool ok = false;
+                console.readBigEndian(fd, 4, &ok);
+                // Repair mode lets the socket go without a FIN or a reset.
+                const int on = 1;
+                silent = ::setsockopt(fd, IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) == 0;
+                FakeFBI::closeFd(fd);
+            });
+        } else {
+            peer.start(std::ref(fbi));
+        }
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        transfer.link().setKeepAlive(1, 1, 1);
+        QElapsedTimer clock;
+        clock.start();
+        const QList<bool> sent = transfer.run(settings(FBIWireFormat::B, peer.port()), {path});
+        peer.finish();
+        if (vanishes && !silent)
+            QSKIP("no permission to drop a connection without a word here");
+        QCOMPARE(sent, QList<bool>{!vanishes});
+        if (vanishes) {
+            QCOMPARE(recorder.logs.last(), FbiStopped);
+            QVERIFY(clock.elapsed() < 20000);
+        } else {
+            QCOMPARE(fbi.files, QList<QByteArray>{content});
+            QVERIFY(clock.elapsed() >= 2400);
+        }
     }
 
     // An activation arriving through the event pump must not start a
@@ -528,7 +622,7 @@ private slots:
         peer.start(std::ref(fbi));
         Recorder recorder;
         recorder.onChunk = [&](const FBITransferProgress &progress) {
-            if (progress.fileSent == 64 * 1024 && !QFile::resize(path, newSize))
+            if (progress.chunks == 1 && !QFile::resize(path, newSize))
                 qFatal("cannot resize the test file");
         };
         FBITransfer transfer(recorder);

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -235,6 +236,7 @@ private slots:
     void fileShrinksDuringDownload_data();
     void fileShrinksDuringDownload();
     void incompleteRequestsAreDropped();
+    void pausedReplyIsKept();
     void addressCannotLockOut();
     void startFailures_data();
     void startFailures();
@@ -368,6 +370,9 @@ void TestHttpFileServer::servesNothingOutsideQueue_data()
     QTest::newRow("back from queue") << QByteArray("/queue%2F..%2Fsecret.txt") << 200;
     QTest::newRow("escaped zero") << QByteArray("/a.cia%00") << 200;
     QTest::newRow("escaped zero and more") << QByteArray("/a.cia%00.txt") << 200;
+    QTest::newRow("raw zero") << QByteArray("/a.cia\0junk", 11) << 400;
+    QTest::newRow("raw zero at the end") << QByteArray("/a.cia\0", 7) << 400;
+    QTest::newRow("raw zero in the query") << QByteArray("/a.cia?x=\0", 10) << 400;
     QTest::newRow("prefix of name") << QByteArray("/a.ci") << 200;
     QTest::newRow("name plus more") << QByteArray("/a.cia.txt") << 200;
     QTest::newRow("bad escape") << QByteArray("/a%2.cia") << 200;
@@ -396,7 +401,11 @@ void TestHttpFileServer::servesNothingOutsideQueue()
     if (status == 200) {
         verifyEmptyReply(reply, 200);
         QCOMPARE(unknown.count(), 1);
+    } else {
+        QCOMPARE(unknown.count(), 0);
     }
+    if (status == 400)
+        verifyEmptyReply(reply, 400);
 
     // An absolute path is no name either.
     const QByteArray absolute = '/' + QUrl::toPercentEncoding(queued);
@@ -722,45 +731,93 @@ void TestHttpFileServer::incompleteRequestsAreDropped()
         ::close(fd);
 }
 
+// FBI stops reading a reply while it asks its user, for longer than the
+// idle limit; the reply waits for it and arrives whole. A connection with
+// no reply under way is still dropped by that limit.
+void TestHttpFileServer::pausedReplyIsKept()
+{
+    constexpr unsigned int IdleSeconds = 1;
+    const qint64 size = 20LL * 1024 * 1024;
+    const QString path = writeSparseFile(u"big.cia"_s, size);
+    if (path.isEmpty())
+        QSKIP("no room for a sparse file here");
+    m_server->setIdleTimeout(IdleSeconds);
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    m_server->setQueue({path});
+    const quint16 port = m_server->port();
+
+    const int idle = connectFrom("127.0.0.3", port);
+    QVERIFY(idle >= 0);
+    std::promise<void> paused;
+    std::promise<void> resume;
+    auto pausedFuture = paused.get_future();
+    auto future = std::async(std::launch::async, [&paused, resumeFuture = resume.get_future().share(), port] {
+        return pausedDownload(port, "/big.cia", paused, resumeFuture);
+    });
+    awaitServing(pausedFuture);
+    QElapsedTimer pause;
+    pause.start();
+    // The idle connection goes within the idle limit, well before the
+    // request limit would cut it.
+    QTRY_VERIFY_WITH_TIMEOUT(peerClosed(idle), (IdleSeconds + 3) * 1000);
+    QVERIFY(pause.elapsed() < HttpFileServer::RequestSeconds * 1000);
+    ::close(idle);
+    while (pause.elapsed() < 2500 * IdleSeconds)
+        QTest::qWait(50);
+    resume.set_value();
+    const Reply reply = awaitServing(future);
+    QVERIFY(reply.gotStatus);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.bodySize, size);
+}
+
 void TestHttpFileServer::addressCannotLockOut()
 {
     const QByteArray content = patternBytes(200 * 1024);
+    m_server->setConsoleAddress(u"127.0.0.1"_s);
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
     m_server->setQueue({writeFile(u"a.cia"_s, content), writeFile(u"b.cia"_s, "b")});
 
-    // Another host keeps as many connections open as the server lets it,
-    // half of them idle, half sending a header byte now and then; whenever
-    // the server drops one it opens the next.
+    // Sixteen other hosts keep as many connections open as the server lets
+    // them, half of them idle, half sending a header byte now and then;
+    // whenever the server drops one they open the next at once.
+    constexpr int Hosts = 16;
     const quint16 port = m_server->port();
     std::atomic<bool> stop = false;
     std::atomic<int> opened = 0;
-    std::thread attacker([&] {
-        std::vector<int> fds;
+    std::thread attackers([&] {
+        std::vector<std::vector<int>> fds(Hosts);
         const QDeadlineTimer deadline(120000);
         while (!stop && !deadline.hasExpired()) {
-            while (fds.size() < HttpFileServer::MaxConnections) {
-                const int fd = connectFrom("127.0.0.2", port);
-                if (fd < 0)
-                    break;
-                fds.push_back(fd);
-                ++opened;
+            for (int host = 0; host < Hosts; ++host) {
+                const QByteArray source = "127.0.1." + QByteArray::number(host + 1);
+                while (fds[host].size() < HttpFileServer::MaxConnectionsPerAddress) {
+                    const int fd = connectFrom(source.constData(), port);
+                    if (fd < 0)
+                        break;
+                    fds[host].push_back(fd);
+                    ++opened;
+                }
+                for (size_t i = 0; i < fds[host].size(); i += 2)
+                    ::send(fds[host][i], "G", 1, MSG_NOSIGNAL);
+                std::erase_if(fds[host], [](int fd) {
+                    if (!peerClosed(fd))
+                        return false;
+                    ::close(fd);
+                    return true;
+                });
             }
-            for (size_t i = 0; i < fds.size(); i += 2)
-                ::send(fds[i], "G", 1, MSG_NOSIGNAL);
-            std::erase_if(fds, [](int fd) {
-                if (!peerClosed(fd))
-                    return false;
-                ::close(fd);
-                return true;
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        for (const int fd : fds)
-            ::close(fd);
+        for (const auto &host : fds) {
+            for (const int fd : host)
+                ::close(fd);
+        }
     });
     QVERIFY(QTest::qWaitFor([&] { return opened >= int(HttpFileServer::MaxConnections); }, 60000));
 
-    // The console's requests are served meanwhile, and the other host never
-    // holds more than its share.
+    // The console's requests are served meanwhile, and the others never
+    // hold more than their share.
     int most = 0;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->connectionCount()); });
@@ -770,7 +827,7 @@ void TestHttpFileServer::addressCannotLockOut()
     const Reply unknownName = request("GET", "/c.cia");
     sampler.stop();
     stop = true;
-    attacker.join();
+    attackers.join();
 
     QVERIFY(file.gotStatus);
     QCOMPARE(file.status, 200);
@@ -778,7 +835,7 @@ void TestHttpFileServer::addressCannotLockOut()
     QVERIFY(other.gotStatus);
     QCOMPARE(other.headers.value("content-length"), QByteArray("1"));
     verifyEmptyReply(unknownName, 200);
-    QVERIFY2(most <= int(HttpFileServer::MaxConnectionsPerAddress) + 1, qPrintable(QString::number(most)));
+    QVERIFY2(most <= int(HttpFileServer::MaxConnections), qPrintable(QString::number(most)));
 }
 
 void TestHttpFileServer::deletedBySlot_data()

@@ -211,6 +211,95 @@ private slots:
         QCOMPARE(m_form->RzLabelFilePathName->text(), u"文件："_s + m_files.at(2));
     }
 
+    // FBI reads the list, asks its user, and only then fetches the files and
+    // answers 0, long after this side has closed the connection: the list
+    // counts as delivered as soon as the console's TCP has it.
+    void listAnsweredAfterTheUserAgreed()
+    {
+        m_form->pushOptions().closeDelayMs = 200;
+        FakeFBI peer;
+        m_main->EditPort->setText(QString::number(peer.port()));
+        const quint16 http = m_form->httpServerPort();
+        ConsoleUser user(800);
+        std::atomic<int> fetched = 0;
+        QByteArray packet;
+        QStringList logAtAnswer;
+        peer.start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            packet = fbi.readURLList(fd);
+            user.think(); // "Install from received URLs?"
+            for (const QString &target : urlTargets(packet + '\0')) {
+                if (replyStatus(httpRequest(http, "GET", target.toLatin1())) == 200)
+                    ++fetched;
+            }
+            fbi.sendBytes(fd, QByteArray(1, '\0'));
+            FakeFBI::closeFd(fd);
+        });
+        m_form->FilePathNameList = m_files.mid(0, 2);
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return fetched.load() == 2; }, 30000));
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
+        QVERIFY(QTest::qWaitFor([&] {
+            return WindowTestSupport::logTexts(m_form->MemoMessage).size() == 5;
+        }));
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage),
+                 (QStringList{Connecting, Connected, Waiting, u"正在发送文件 "_s + m_files.at(0),
+                              u"正在发送文件 "_s + m_files.at(1)}));
+        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+    }
+
+    // FBI takes 128 URLs of a list: the rest wait for Retry, which sends
+    // what is not fetched yet.
+    void longQueueGoesInTwoLists()
+    {
+        QTemporaryDir dir;
+        QStringList files;
+        for (int i = 0; i < 130; ++i) {
+            files.append(dir.filePath(u"f%1.cia"_s.arg(i, 3, 10, QChar(u'0'))));
+            QFile file(files.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::number(i));
+        }
+        m_form->pushOptions().closeDelayMs = 100;
+        FakeFBI peer;
+        m_main->EditPort->setText(QString::number(peer.port()));
+        const quint16 http = m_form->httpServerPort();
+        QList<QStringList> lists;
+        std::atomic<int> listsDone = 0;
+        peer.start([&](FakeFBI &fbi) {
+            for (int round = 0; round < 2; ++round) {
+                const int fd = fbi.accept();
+                if (fd < 0)
+                    return;
+                lists.append(urlTargets(fbi.readURLList(fd) + '\0'));
+                for (const QString &target : std::as_const(lists.last()))
+                    httpRequest(http, "GET", target.toLatin1());
+                fbi.sendBytes(fd, QByteArray(1, '\0'));
+                FakeFBI::closeFd(fd);
+                ++listsDone;
+            }
+        });
+        m_form->FilePathNameList = files;
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return listsDone.load() == 1; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return m_form->FilePathNameList.size() == 2; }));
+        QVERIFY(m_form->RzButtonTransRetry->isEnabled());
+        m_form->RzButtonTransRetry->click();
+        QVERIFY(QTest::qWaitFor([&] { return listsDone.load() == 2; }, 30000));
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
+        QCOMPARE(lists.size(), 2);
+        QCOMPARE(lists.at(0).size(), 128);
+        QCOMPARE(lists.at(0).first(), u"/f000.cia"_s);
+        QCOMPARE(lists.at(0).last(), u"/f127.cia"_s);
+        QCOMPARE(lists.at(1), (QStringList{u"/f128.cia"_s, u"/f129.cia"_s}));
+        QVERIFY(QTest::qWaitFor([&] { return m_form->FilePathNameList.isEmpty(); }));
+        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+    }
+
     // A failed connection offers Retry, which pushes only what is still queued.
     void retryPushesWhatIsLeft()
     {
@@ -292,9 +381,9 @@ private slots:
         QFETCH(int, mode);
         FakeFBI peer;
         m_main->EditPort->setText(QString::number(peer.port()));
-        // 600 lines of about 225 bytes: past the limit.
-        for (int i = 0; i < 600; ++i)
-            m_form->FilePathNameList.append(m_dir.filePath(QString(200, u'x') + QString::number(i)));
+        // 128 lines (all FBI takes) of about 1030 bytes: past the limit.
+        for (int i = 0; i < 130; ++i)
+            m_form->FilePathNameList.append(m_dir.filePath(QString(1010, u'x') + QString::number(i)));
         m_form->ModeIndex = mode;
         m_form->show();
         m_form->activateWindow();
@@ -400,6 +489,22 @@ private slots:
         QVERIFY(done.load());
         // The connection was cut or answered; nothing more comes through.
         QVERIFY(httpRequest(port, "GET", "/a.cia").isEmpty());
+    }
+
+    // Every request logs a line, and any host can make requests: the log
+    // keeps the latest lines only.
+    void logKeepsItsLatestLines()
+    {
+        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/none.cia");
+        QCOMPARE(replyStatus(reply), 200);
+        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), QStringList{UnknownName});
+        QCOMPARE(m_form->MemoMessage->maximumBlockCount(), Install::TransferLogLines);
+        for (int i = 0; i < Install::TransferLogLines; ++i)
+            Install::appendTransferLog(m_form->MemoMessage, QString::number(i));
+        const QStringList log = WindowTestSupport::logTexts(m_form->MemoMessage);
+        QCOMPARE(log.size(), Install::TransferLogLines);
+        QCOMPARE(log.first(), u"0"_s);
+        QCOMPARE(log.last(), QString::number(Install::TransferLogLines - 1));
     }
 
     void gameNameText_data()

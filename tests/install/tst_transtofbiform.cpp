@@ -432,42 +432,99 @@ private slots:
         QCOMPARE(logTexts(*form).last(), AllDone);
     }
 
-    // A close request while the run waits for the console ends that wait at
-    // once: here FBI never listens again after the first file (format A).
-    void closeDuringReconnectWait()
+    // Close in each phase of a run, while FBI's user hesitates: the run goes
+    // on through the wait, both files arrive whole, and the window goes once
+    // the run has returned.
+    void closeInEachPhase_data()
     {
-        addRows({pattern(3000, 16), pattern(100, 17)});
+        QTest::addColumn<int>("versionIndex");
+        QTest::addColumn<qint64>("firstSize");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("question");
+
+        const auto row = [](const char *name, int version, qint64 size, Install::FBITransferStep step,
+                            const QString &question) {
+            QTest::newRow(name) << version << size << int(step) << question;
+        };
+        using Step = Install::FBITransferStep;
+        row("A: chunks, FBI asks whether to install", 0, 8 << 20, Step::Chunks, u"beforeData"_s);
+        row("A: FBI's close, its user reads the result", 0, 200 * 1024, Step::PeerClose, u"beforeClose"_s);
+        row("A: reconnect, FBI not listening yet", 0, 200 * 1024, Step::Reconnecting, u"beforeListen"_s);
+        row("B: wait for the first 0x01", 1, 200 * 1024, Step::ReadyByte, u"beforeFirst"_s);
+        row("B: chunks, FBI stops reading mid-file", 1, 8 << 20, Step::Chunks, u"midFile"_s);
+        row("B: drain, the last bytes unread", 1, 1 << 20, Step::Draining, u"nearEnd"_s);
+        row("B: wait for 0x01 while FBI installs file 1", 1, 200 * 1024, Step::ReadyByte, u"beforeSecond"_s);
+        row("B: wait for the final 0x00", 1, 200 * 1024, Step::FinalAnswer, u"beforeFinal"_s);
+    }
+
+    void closeInEachPhase()
+    {
+        QFETCH(int, versionIndex);
+        QFETCH(qint64, firstSize);
+        QFETCH(int, step);
+        QFETCH(QString, question);
+
+        addRows({pattern(firstSize, 16), pattern(5000, 17)});
+        ConsoleUser user;
+        ConsoleQuestions questions;
+        questions.user = &user;
+        if (question == u"beforeData" || question == u"beforeFirst")
+            questions.beforeData = {0};
+        else if (question == u"beforeSecond")
+            questions.beforeData = {1};
+        else if (question == u"beforeClose")
+            questions.beforeClose = {0};
+        else if (question == u"beforeFinal")
+            questions.beforeClose = {1};
+        else if (question == u"beforeListen")
+            questions.beforeListen = {0};
+        questions.midFile = question == u"midFile" || question == u"nearEnd" ? 0 : -1;
+        questions.midFileBytes = question == u"midFile" ? 64 * 1024 : firstSize - 48 * 1024;
+
         FakeFBI peer;
-        peer.start([](FakeFBI &fbi) {
-            const int fd = fbi.accept();
-            fbi.closeListener(); // for good
-            bool ok = false;
-            const quint64 size = fbi.readBigEndian(fd, 8, &ok);
-            fbi.readExactly(fd, qint64(size));
-            FakeFBI::closeFd(fd);
-        });
-        setPeer(0, peer.port());
+        peer.setReceiveBuffer(4096);
+        FormatAConsole formatA;
+        FormatBConsole formatB;
+        if (versionIndex == 0) {
+            formatA.files = 2;
+            formatA.questions = questions;
+            peer.start(std::ref(formatA));
+        } else {
+            formatB.answers = {1, 1};
+            formatB.questions = questions;
+            peer.start(std::ref(formatB));
+        }
+        setPeer(versionIndex, peer.port());
         auto form = window({u"0"_s, u"1"_s});
         QSignalSpy closed(form.get(), &QDialog::finished);
+        bool pressed = false;
+        bool stayedDuringRun = false;
         QTimer poll;
-        poll.setInterval(20);
+        poll.setInterval(5);
         connect(&poll, &QTimer::timeout, form.get(), [&] {
-            if (logTexts(*form).count(Connecting) == 2) {
-                poll.stop();
-                form->RzButtonClose->click();
-            }
+            if (pressed || !user.isThinking() || int(form->transferStep()) != step)
+                return;
+            pressed = true;
+            form->RzButtonClose->click();
+            stayedDuringRun = form->isTransferring() && closed.isEmpty() && form->isVisible();
+            // The user answers a little later; the run is still waiting.
+            QTimer::singleShot(200, form.get(), [&user] { user.answer(); });
         });
         poll.start();
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(showAndRun(*form));
-        QVERIFY(clock.elapsed() < 10000); // not the full reconnect bound
         peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
+
+        QVERIFY(pressed);
+        QVERIFY(stayedDuringRun);
+        QCOMPARE(versionIndex == 0 ? formatA.received : formatB.files, m_contents);
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(form->TransFailFileIndexList, QStringList{u"1"_s});
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->TransFailFileIndexList.isEmpty());
         QCOMPARE(cell10(0), u"传输完毕"_s);
-        QCOMPARE(cell10(1), u"开始传输"_s);
-        QCOMPARE(logTexts(*form).last(), ConnectFailed);
+        QCOMPARE(cell10(1), u"传输完毕"_s);
+        QCOMPARE(cell11(0), 100);
+        QCOMPARE(logTexts(*form).last(), AllDone);
     }
 
     // A file counts as sent only when the console confirms it. A console

@@ -98,19 +98,21 @@ private slots:
         QCOMPARE(URLPushOptions::forTypedList().closeDelayMs, 2000);
     }
 
-    // The packet counts as sent only when FBI has it: its answer 0, or a
-    // clean close without one. The connection stays open for the pause and
-    // then ends cleanly.
+    // The packet counts as sent once the console's TCP has acknowledged it,
+    // whatever FBI answers and however long its user takes: its 0 is no
+    // acknowledgement. A reset before the console has it logs nothing. The
+    // connection stays open for the pause and then ends cleanly.
     void push_data()
     {
         QTest::addColumn<bool>("typed");
         QTest::addColumn<QString>("peerKind");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("file list, answered") << false << u"answers"_s << true;
-        QTest::newRow("typed list, answered") << true << u"answers"_s << true;
-        QTest::newRow("closed without an answer") << false << u"closes"_s << true;
-        QTest::newRow("reset after part") << true << u"resets"_s << false;
-        QTest::newRow("no answer") << false << u"silent"_s << false;
+        QTest::newRow("file list, answered at once") << false << u"answers"_s << true;
+        QTest::newRow("typed list, answered at once") << true << u"answers"_s << true;
+        QTest::newRow("file list, the user thinks") << false << u"thinks"_s << true;
+        QTest::newRow("typed list, the user thinks") << true << u"thinks"_s << true;
+        QTest::newRow("typed list, the user says No") << true << u"declines"_s << true;
+        QTest::newRow("reset before the console has it") << true << u"resets"_s << false;
     }
 
     void push()
@@ -118,24 +120,32 @@ private slots:
         QFETCH(bool, typed);
         QFETCH(QString, peerKind);
         QFETCH(bool, sent);
-        const QByteArray text = typed ? typedURLListText({u"http://h/新.cia"_s})
+        const bool resets = peerKind == u"resets"_s;
+        // Larger than the console's window when it resets, so some of it is
+        // never acknowledged.
+        const QByteArray text = typed ? typedURLListText(QStringList(resets ? 2000 : 1, u"http://h/新.cia"_s))
                                       : fileURLListText(u"127.0.0.1"_s, 8080, {u"a.cia"_s, u"b c.cia"_s});
         const QByteArray expected = URLListPacket(text).value();
         FakeFBI peer;
+        if (resets)
+            peer.setReceiveBuffer(4096);
         QByteArray packet;
         bool clean = false;
+        ConsoleUser user(600);
         peer.start([&](FakeFBI &fbi) {
             const int fd = fbi.accept();
             if (peerKind == u"answers"_s) {
                 packet = fbi.answerURLPacket(fd);
                 packet += fbi.readToEnd(fd, &clean);
-            } else if (peerKind == u"closes"_s) {
-                packet = fbi.readExactly(fd, expected.size());
-                clean = true;
-            } else if (peerKind == u"resets"_s) {
+            } else if (resets) {
                 packet = fbi.readExactly(fd, 4); // the rest stays unread
             } else {
-                packet = fbi.readToEnd(fd, &clean);
+                // FBI reads the list, never the closing zero, then asks.
+                packet = fbi.readURLList(fd);
+                if (peerKind == u"thinks"_s)
+                    user.think();
+                fbi.sendBytes(fd, QByteArray(1, '\0'));
+                packet += fbi.readToEnd(fd, &clean);
             }
             FakeFBI::closeFd(fd);
         });
@@ -146,12 +156,12 @@ private slots:
         link.setEventPump([&] { pumpsWhileOpen += link.isOpen() ? 1 : 0; });
         URLPushOptions options = typed ? URLPushOptions::forTypedList() : URLPushOptions::forFileList();
         options.closeDelayMs = 300;
-        options.answerTimeoutMs = 500;
+        options.deliveryTimeoutMs = 5000;
         QCOMPARE(pushURLList(link, Loopback, peer.port(), text, options),
                  sent ? URLPushResult::Sent : URLPushResult::SendFailed);
         peer.finish();
         QVERIFY(!link.isOpen());
-        if (peerKind != u"resets"_s) {
+        if (!resets) {
             QVERIFY(clean);
             QCOMPARE(packet, expected);
         }
@@ -159,7 +169,8 @@ private slots:
         const QStringList expectedLog =
             sent ? QStringList{Connecting, Connected, sentLine} : QStringList{Connecting, Connected};
         QCOMPARE(log, expectedLog);
-        QVERIFY(pumpsWhileOpen > 2); // held open through the pause
+        if (!resets)
+            QVERIFY(pumpsWhileOpen > 2); // held open through the pause
     }
 
     void pushRefused()
