@@ -1,8 +1,10 @@
 // CIA files with icons loaded into the file list through the real loader
 // (add a folder, then reload), against the title-information reader alone
-// on the same files in the same run, for one or more file counts. Prints
-// wall times, the ratios, the time per row and the grid's memory per row.
-// Several counts run one after the other, each in a process of its own.
+// on the same files in the same run, for one or more file counts; then the
+// same with a Chinese title list of 5,000 lines beside the program, against
+// the load without it. Prints wall times, the ratios, the time per row and
+// the grid's memory per row. Several counts run one after the other, each
+// in a process of its own.
 //
 //   bench_load [counts] [runs]     counts: comma-separated, default 10000
 #include <algorithm>
@@ -15,11 +17,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
+#include "titleinfo/CNNameLists.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
@@ -33,7 +38,9 @@ using BenchStats::msSince;
 namespace {
 
 constexpr double RatioGoal = 1.30;
+constexpr double NameListRatioGoal = 1.10;
 constexpr double KiBPerRowGoal = 8.5;
+constexpr int NameListLines = 5'000;
 
 long peakRssKiB()
 {
@@ -48,8 +55,17 @@ double heapBytes()
     return double(mallinfo2().uordblks);
 }
 
-QStringList writeFiles(const QString &folder, int count)
+// The list as a Chinese user keeps it: UTF-8 with a byte-order mark, CR LF.
+bool writeNameList(const QString &path, const QStringList &lines)
 {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write("\xEF\xBB\xBF" + lines.join(u"\r\n"_s).toUtf8() + "\r\n") > 0;
+}
+
+QStringList writeFiles(const QString &folder, const QStringList &titles)
+{
+    const int count = int(titles.size());
     CiaFixture::Cia cia;
     for (int i = 0; i < 48 * 48; ++i)
         cia.smdh.icon48[std::size_t(i)] = quint16(i * 37);
@@ -57,7 +73,7 @@ QStringList writeFiles(const QString &folder, int count)
     for (int i = 0; i < count; ++i) {
         const quint64 id = 0x0004000000000000ULL | (quint64(i) << 8);
         cia.ticketTitleId = cia.tmdTitleId = cia.partitionId = cia.programId = id;
-        cia.smdh.shortTitles[1] = u"Title %1"_s.arg(i);
+        cia.smdh.shortTitles[1] = titles.at(i);
         const QString path = QDir(folder).filePath(u"game%1.cia"_s.arg(i, 5, 10, QChar(u'0')));
         if (!cia.write(path))
             return {};
@@ -70,8 +86,12 @@ bool benchCount(int files, int runs)
 {
     QTemporaryDir games;
     QTemporaryDir data;
-    const QStringList paths = writeFiles(games.path(), files);
-    if (paths.size() != files) {
+    QTemporaryDir dataWithList;
+    // Four of five files have their title in the list.
+    const CNNameLists::RealisticList nameList = CNNameLists::realisticList(NameListLines, 1);
+    const QStringList paths = writeFiles(games.path(), CNNameLists::titlesFor(nameList, files, 2));
+    if (paths.size() != files
+        || !writeNameList(dataWithList.filePath(u"3dsGameListCN.txt"_s), nameList.lines)) {
         std::fprintf(stderr, "could not write the test files\n");
         return false;
     }
@@ -85,7 +105,8 @@ bool benchCount(int files, int runs)
             info.LoadFromFile(path);
     }
 
-    std::vector<double> reader, load, reload, bytesPerRow;
+    std::vector<double> reader, load, reload, bytesPerRow, listLoad, listReload;
+    int namedRows = 0;
     const long peakBefore = peakRssKiB();
 
     for (int run = 0; run < runs; ++run) {
@@ -118,6 +139,18 @@ bool benchCount(int files, int runs)
         const double withRows = heapBytes();
         form.NextGridFileList->clearRows();
         bytesPerRow.push_back((withRows - heapBytes()) / files);
+
+        TMainForm withList(dataWithList.filePath(u"bench.ini"_s));
+        withList.setProgramFolder(dataWithList.path());
+        start = Clock::now();
+        withList.MMenuFileAddAFolderClick();
+        listLoad.push_back(msSince(start));
+        start = Clock::now();
+        withList.ToolButtonReloadClick();
+        listReload.push_back(msSince(start));
+        namedRows = 0;
+        for (int row = 0; row < withList.NextGridFileList->rowCount(); ++row)
+            namedRows += withList.NextGridFileList->cellText(row, FileListColumnTitleChs).isEmpty() ? 0 : 1;
     }
 
     const double r = median(reader);
@@ -130,6 +163,13 @@ bool benchCount(int files, int runs)
                 l * 1e3 / files, l / r, RatioGoal);
     std::printf("  reload of all rows:                    %9.1f ms  %6.2f us/row  ratio %.2f (goal <= %.2f)\n", rl,
                 rl * 1e3 / files, rl / r, RatioGoal);
+    const double ll = median(listLoad);
+    const double lrl = median(listReload);
+    std::printf("  with a %d-line 3dsGameListCN.txt beside the program (%d rows named):\n", NameListLines, namedRows);
+    std::printf("  add folder into the grid:              %9.1f ms  %6.2f us/row  ratio to without %.3f (goal <= %.2f)\n",
+                ll, ll * 1e3 / files, ll / l, NameListRatioGoal);
+    std::printf("  reload of all rows:                    %9.1f ms  %6.2f us/row  ratio to without %.3f (goal <= %.2f)\n",
+                lrl, lrl * 1e3 / files, lrl / rl, NameListRatioGoal);
     const long peakAfter = peakRssKiB();
     std::printf("  grid memory per row: %.2f KiB heap held by the rows (goal <= %.1f); peak RSS growth %.2f KiB a row"
                 " (%.1f MB before loading, %.1f MB peak)\n",
