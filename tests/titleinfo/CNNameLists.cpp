@@ -170,6 +170,7 @@ const QStringList TightPieces = {
     u"a"_s, u"aa"_s, u"aaa"_s, u"ab"_s, u"aba"_s, u"abab"_s, u"b"_s, u"Star"_s, u"Stars"_s, u"art"_s,
     u"Kart"_s, u"Party"_s, u"3D"_s, u"3"_s, u"2"_s, u"7"_s, u"-"_s, u"中"_s, u"星"_s, u"际"_s, u"ab中cd"_s,
     u"星际"_s, u"中中"_s, u"美版"_s, u"欧版"_s, u"全区版"_s, u"港台"_s, u"Z"_s, u"ZZ"_s, u"abcab"_s,
+    u"cd"_s, u"星3D"_s, u"3D星"_s, u"Kart中7"_s,
 };
 
 const QStringList LineGlue = {
