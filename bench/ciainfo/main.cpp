@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "titleinfo/CNNameIndex.h"
 #include "titleinfo/CNNameLists.h"
 #include "titleinfo/CNNameReference.h"
 #include "titleinfo/CiaFile.h"
@@ -156,7 +157,8 @@ void benchSearch()
     const QStringList titles = CNNameLists::titlesFor(list, SearchTitles, 2);
 
     QStringList expected;
-    QStringList found;
+    QStringList scanned;
+    QStringList indexed;
     const auto searchAll = [&](auto &&search, QStringList &names) {
         names.clear();
         names.reserve(titles.size());
@@ -164,27 +166,42 @@ void benchSearch()
             names.append(search(title));
     };
     std::vector<double> reference;
+    std::vector<double> scan;
+    std::vector<double> build;
     std::vector<double> search;
     for (int run = 0; run < 3; ++run) {
         reference.push_back(secondsOf([&] {
             searchAll([&](const QString &title) { return CNNameReference::SearchCNName(list.lines, title); },
                       expected);
         }));
+        scan.push_back(secondsOf([&] {
+            searchAll([&](const QString &title) { return TCIAInfo::SearchCNName(list.lines, title); }, scanned);
+        }));
+        // As a loading batch does it: the index once, then every title.
+        TitleInfo::CNNameIndex index;
+        build.push_back(secondsOf([&] { index = TitleInfo::CNNameIndex(list.lines); }));
         search.push_back(secondsOf([&] {
-            searchAll([&](const QString &title) { return TCIAInfo::SearchCNName(list.lines, title); }, found);
+            searchAll([&](const QString &title) { return TCIAInfo::SearchCNName(index, title); }, indexed);
         }));
     }
-    if (found != expected)
+    if (scanned != expected || indexed != expected)
         qFatal("SearchCNName differs from the step-by-step search");
-    const auto named = std::count_if(found.cbegin(), found.cend(), [](const QString &name) { return !name.isEmpty(); });
+    const auto named =
+        std::count_if(expected.cbegin(), expected.cend(), [](const QString &name) { return !name.isEmpty(); });
     const double literal = median(reference);
+    const double plain = median(scan);
+    const double indexing = median(build);
     const double time = median(search);
-    std::printf("SearchCNName, %d titles against %d lines, 3 runs (median), %lld found\n", SearchTitles,
-                NameListLines, static_cast<long long>(named));
-    std::printf("  step-by-step search:       %8.1f ms  (%.2f us/title)\n", literal * 1e3,
+    std::printf("SearchCNName, %d titles against %d lines, 3 runs (median), %lld found, all as step by step\n",
+                SearchTitles, NameListLines, static_cast<long long>(named));
+    std::printf("  step-by-step search:         %8.1f ms  (%.2f us/title)\n", literal * 1e3,
                 literal * 1e6 / SearchTitles);
-    std::printf("  SearchCNName:              %8.1f ms  (%.2f us/title)\n", time * 1e3, time * 1e6 / SearchTitles);
-    std::printf("  ratio: %.3f\n", time / literal);
+    std::printf("  SearchCNName, plain list:    %8.1f ms  (%.2f us/title, %.3f x step by step)\n", plain * 1e3,
+                plain * 1e6 / SearchTitles, plain / literal);
+    std::printf("  index of the list (once):    %8.1f ms\n", indexing * 1e3);
+    std::printf("  SearchCNName through it:     %8.1f ms  (%.2f us/title, %.4f x step by step;"
+                " %.2f us/title with the index)\n",
+                time * 1e3, time * 1e6 / SearchTitles, time / literal, (time + indexing) * 1e6 / SearchTitles);
 }
 
 } // namespace

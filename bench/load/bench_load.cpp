@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <malloc.h>
@@ -109,8 +110,24 @@ bool benchCount(int files, int runs)
     int namedRows = 0;
     const long peakBefore = peakRssKiB();
 
-    for (int run = 0; run < runs; ++run) {
+    // Adds the folder and reloads it in a new window beside `programFolder`.
+    const auto loadAndReload = [&](const QTemporaryDir &programFolder, std::vector<double> &loads,
+                                   std::vector<double> &reloads) {
+        // The settings file goes to a temporary folder and is never saved:
+        // the form writes it only when its window closes.
+        auto form = std::make_unique<TMainForm>(programFolder.filePath(u"bench.ini"_s));
+        form->setProgramFolder(programFolder.path());
         auto start = Clock::now();
+        form->MMenuFileAddAFolderClick();
+        loads.push_back(msSince(start));
+        start = Clock::now();
+        form->ToolButtonReloadClick();
+        reloads.push_back(msSince(start));
+        return form;
+    };
+
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
         {
             TCIAInfo info;
             for (const QString &path : paths) {
@@ -120,37 +137,26 @@ bool benchCount(int files, int runs)
         }
         reader.push_back(msSince(start));
 
-        // The settings file goes to a temporary folder and is never saved:
-        // the form writes it only when its window closes.
-        TMainForm form(data.filePath(u"bench.ini"_s));
-        form.setProgramFolder(data.path());
-        start = Clock::now();
-        form.MMenuFileAddAFolderClick();
-        load.push_back(msSince(start));
-        if (form.NextGridFileList->rowCount() != files) {
-            std::fprintf(stderr, "loaded %d rows\n", form.NextGridFileList->rowCount());
-            return false;
+        // Every other run loads with the list first, so that neither side
+        // always finds the memory the other one left.
+        for (int side = 0; side < 2; ++side) {
+            if ((side + run) % 2 == 0) {
+                const auto form = loadAndReload(data, load, reload);
+                if (form->NextGridFileList->rowCount() != files) {
+                    std::fprintf(stderr, "loaded %d rows\n", form->NextGridFileList->rowCount());
+                    return false;
+                }
+                // What the rows hold: the heap in use before and after they go.
+                const double withRows = heapBytes();
+                form->NextGridFileList->clearRows();
+                bytesPerRow.push_back((withRows - heapBytes()) / files);
+            } else {
+                const auto form = loadAndReload(dataWithList, listLoad, listReload);
+                namedRows = 0;
+                for (int row = 0; row < form->NextGridFileList->rowCount(); ++row)
+                    namedRows += form->NextGridFileList->cellText(row, FileListColumnTitleChs).isEmpty() ? 0 : 1;
+            }
         }
-        start = Clock::now();
-        form.ToolButtonReloadClick();
-        reload.push_back(msSince(start));
-
-        // What the rows hold: the heap in use before and after they go.
-        const double withRows = heapBytes();
-        form.NextGridFileList->clearRows();
-        bytesPerRow.push_back((withRows - heapBytes()) / files);
-
-        TMainForm withList(dataWithList.filePath(u"bench.ini"_s));
-        withList.setProgramFolder(dataWithList.path());
-        start = Clock::now();
-        withList.MMenuFileAddAFolderClick();
-        listLoad.push_back(msSince(start));
-        start = Clock::now();
-        withList.ToolButtonReloadClick();
-        listReload.push_back(msSince(start));
-        namedRows = 0;
-        for (int row = 0; row < withList.NextGridFileList->rowCount(); ++row)
-            namedRows += withList.NextGridFileList->cellText(row, FileListColumnTitleChs).isEmpty() ? 0 : 1;
     }
 
     const double r = median(reader);
@@ -163,13 +169,23 @@ bool benchCount(int files, int runs)
                 l * 1e3 / files, l / r, RatioGoal);
     std::printf("  reload of all rows:                    %9.1f ms  %6.2f us/row  ratio %.2f (goal <= %.2f)\n", rl,
                 rl * 1e3 / files, rl / r, RatioGoal);
+    // Each run's pair was measured back to back: the middle of their ratios
+    // is steadier on a busy machine than the ratio of the middles.
+    const auto pairedRatio = [](const std::vector<double> &with, const std::vector<double> &without) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < with.size(); ++i)
+            ratios.push_back(with[i] / without[i]);
+        return median(ratios);
+    };
     const double ll = median(listLoad);
     const double lrl = median(listReload);
-    std::printf("  with a %d-line 3dsGameListCN.txt beside the program (%d rows named):\n", NameListLines, namedRows);
-    std::printf("  add folder into the grid:              %9.1f ms  %6.2f us/row  ratio to without %.3f (goal <= %.2f)\n",
-                ll, ll * 1e3 / files, ll / l, NameListRatioGoal);
-    std::printf("  reload of all rows:                    %9.1f ms  %6.2f us/row  ratio to without %.3f (goal <= %.2f)\n",
-                lrl, lrl * 1e3 / files, lrl / rl, NameListRatioGoal);
+    std::printf("  with a %d-line 3dsGameListCN.txt beside the program (%d rows named), ratios to without it"
+                " in the same run:\n",
+                NameListLines, namedRows);
+    std::printf("  add folder into the grid:              %9.1f ms  %6.2f us/row  ratio %.3f (goal <= %.2f)\n", ll,
+                ll * 1e3 / files, pairedRatio(listLoad, load), NameListRatioGoal);
+    std::printf("  reload of all rows:                    %9.1f ms  %6.2f us/row  ratio %.3f (goal <= %.2f)\n", lrl,
+                lrl * 1e3 / files, pairedRatio(listReload, reload), NameListRatioGoal);
     const long peakAfter = peakRssKiB();
     std::printf("  grid memory per row: %.2f KiB heap held by the rows (goal <= %.1f); peak RSS growth %.2f KiB a row"
                 " (%.1f MB before loading, %.1f MB peak)\n",
