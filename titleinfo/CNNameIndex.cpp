@@ -20,8 +20,8 @@ constexpr int NearestUnitShift = UnitBits * (KeyUnits - 1);
 // index costs a few steps per place where the word ends, or a binary search
 // per candidate line where the ends are in list order. Past these many
 // places per candidate line the next way is the cheaper one.
-constexpr std::size_t EndsPerLineWorthWalking = 4;
-constexpr std::size_t EndsPerLineWorthIndexing = 16;
+constexpr qsizetype EndsPerLineWorthWalking = 4;
+constexpr qsizetype EndsPerLineWorthIndexing = 16;
 
 bool isAsciiLetter(char16_t c)
 {
@@ -195,7 +195,7 @@ inline bool CNNameIndex::endsAt(QStringView word, qsizetype unchecked, const Wor
 void CNNameIndex::linesOfRange(QStringView word, const Range &range, LineNumbers &lines) const
 {
     lines.clear();
-    lines.reserve(std::size_t(range.end - range.begin));
+    lines.reserve(range.end - range.begin);
     const qsizetype unchecked = uncheckedUnits(word);
     if (unchecked == 0) {
         for (const WordEnd *it = range.begin; it != range.end; ++it) {
@@ -217,7 +217,7 @@ void CNNameIndex::keepFound(QStringView word, LineNumbers &lines) const
     // The index finds every occurrence that a non-letter follows; FindWord
     // only those it does not pass over.
     if (overlapsItself(word))
-        std::erase_if(lines, [&](quint32 line) { return FindWord(word, m_lines.at(line)) == 0; });
+        erase_if(lines, [&](quint32 line) { return FindWord(word, m_lines.at(line)) == 0; });
 }
 
 void CNNameIndex::linesWith(QStringView word, LineNumbers &found) const
@@ -235,7 +235,7 @@ void CNNameIndex::linesWith(QStringView word, const LineNumbers &among, LineNumb
     if (word.isEmpty() || among.empty())
         return;
     const Range range = rangeOf(word);
-    const auto ends = std::size_t(range.end - range.begin);
+    const auto ends = range.end - range.begin;
     if (range.oneKey && ends > among.size() * EndsPerLineWorthWalking) {
         // The ends of one key are in list order: look each line up.
         const qsizetype unchecked = uncheckedUnits(word);
@@ -260,7 +260,7 @@ void CNNameIndex::linesWith(QStringView word, const LineNumbers &among, LineNumb
         linesOfRange(word, range, found);
         // Both ascending: keep the lines that `among` holds too.
         auto candidate = among.cbegin();
-        std::size_t kept = 0;
+        qsizetype kept = 0;
         for (const quint32 line : found) {
             while (candidate != among.cend() && *candidate < line)
                 ++candidate;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QStringView>
 
 namespace TitleInfo {
@@ -21,8 +22,8 @@ qsizetype FindWord(QStringView token, QStringView line);
 class CNNameIndex final
 {
 public:
-    // Line numbers, ascending: list order.
-    using LineNumbers = std::vector<quint32>;
+    // Line numbers, ascending: list order. Most words find a few lines.
+    using LineNumbers = QVarLengthArray<quint32, 64>;
 
     CNNameIndex();
     explicit CNNameIndex(QStringList lines);

@@ -244,7 +244,7 @@ private slots:
         const CNNameIndex index({line});
         CNNameIndex::LineNumbers found;
         index.linesWith(token, found);
-        QCOMPARE(found.size(), position > 0 ? 1u : 0u);
+        QCOMPARE(found.size(), position > 0 ? 1 : 0);
     }
 
     void indexFindsTheLinesOfFindWord()
@@ -260,7 +260,7 @@ private slots:
                     lines += CNNameLists::tightCase(random).lines;
             }
             const CNNameIndex index(lines);
-            CNNameIndex::LineNumbers all(std::size_t(lines.size()));
+            CNNameIndex::LineNumbers all(lines.size());
             std::iota(all.begin(), all.end(), 0u);
             for (int w = 0; w < 20; ++w) {
                 const QString &line = lines.at(qsizetype(random() % lines.size()));
