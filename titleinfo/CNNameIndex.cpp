@@ -127,7 +127,7 @@ CNNameIndex::CNNameIndex(QStringList lines)
     qsizetype units = 0;
     for (const QString &line : std::as_const(m_lines))
         units += line.size();
-    m_ends.reserve(std::size_t(units));
+    m_ends.reserve(std::size_t(units)); // at most one end a unit; pages never written cost nothing
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString &line = m_lines.at(i);
         const QChar *text = line.constData();
@@ -242,7 +242,7 @@ void CNNameIndex::linesWith(QStringView word, const LineNumbers &among, LineNumb
         const WordEnd *from = range.begin;
         for (const quint32 line : among) {
             from = std::lower_bound(from, range.end, line,
-                                    [](const WordEnd &end, quint32 line) { return end.line < line; });
+                                    [](const WordEnd &end, quint32 wanted) { return end.line < wanted; });
             for (const WordEnd *it = from; it != range.end && it->line == line; ++it) {
                 if (endsAt(word, unchecked, *it)) {
                     found.push_back(line);
