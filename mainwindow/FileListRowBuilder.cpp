@@ -154,7 +154,8 @@ BatchContext BatchContext::load(const QString &programFolder, const DisplayRules
     context.programFolder = programFolder;
     context.separators = localeSeparators(locale);
     context.releases.load(programFolder + QStringView(ReleaseListFileName));
-    context.chineseNames = loadChineseNameList(programFolder + QStringView(ChineseNameListFileName));
+    context.chineseNames =
+        TitleInfo::CNNameIndex(loadChineseNameList(programFolder + QStringView(ChineseNameListFileName)));
     return context;
 }
 

@@ -11,6 +11,7 @@
 
 #include "mainwindow/DisplayRules.h"
 #include "mainwindow/ReleaseList.h"
+#include "titleinfo/CNNameIndex.h"
 
 class TCIAInfo;
 
@@ -57,7 +58,7 @@ struct BatchContext
 {
     DisplayRules::Options options;
     ReleaseList releases;
-    QStringList chineseNames;
+    TitleInfo::CNNameIndex chineseNames;
     QString programFolder; // with a trailing "/"
     DateTimeSeparators separators;
 

@@ -9,6 +9,10 @@
 
 #include "titleinfo/CiaFile.h"
 
+namespace TitleInfo {
+class CNNameIndex;
+}
+
 // Sixteen texts numbered 1 to 16, like the language slots of the titles
 // and the rating-board slots of the age ratings.
 class TSlotTexts final
@@ -40,8 +44,11 @@ public:
     void Clear();
     bool LoadFromFile(const QString &FileName);
     // The Chinese name of a title in the lines of "3dsGameListCN.txt", or
-    // empty text. Uses no field of the object.
+    // empty text. Uses no field of the object. Through the list's index the
+    // search gives the same name in time that follows the lines its words
+    // find, not the length of the list.
     static QString SearchCNName(const QStringList &NameList, const QString &EngName);
+    static QString SearchCNName(const TitleInfo::CNNameIndex &NameList, const QString &EngName);
     // Size, modification time and permission of the file the last
     // LoadFromFile opened, as its kind check found them just before; all
     // zero when it opened none.

@@ -1,6 +1,6 @@
 // LoadFromFile over many small CIA files against a floor that only opens
 // each file and reads the same byte ranges; then the Chinese title search
-// against a large name list.
+// against a large name list, beside the step-by-step search.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include "platform/ReadLease.h"
+#include "titleinfo/CNNameIndex.h"
+#include "titleinfo/CNNameLists.h"
+#include "titleinfo/CNNameReference.h"
 #include "titleinfo/CiaFile.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/CiaReadTrace.h"
@@ -151,57 +154,55 @@ void benchLoad(int fileCount, int runs)
 
 void benchSearch()
 {
-    static const QStringList words = {
-        u"Star"_s, u"Ranger"_s, u"Quest"_s, u"Kart"_s, u"Rally"_s, u"Puzzle"_s, u"League"_s, u"Dragon"_s,
-        u"Legend"_s, u"Ocean"_s, u"Island"_s, u"Battle"_s, u"Castle"_s, u"Hero"_s, u"Tennis"_s, u"Golf"_s,
-        u"Farm"_s, u"Story"_s, u"Monster"_s, u"Hunter"_s, u"Pilot"_s, u"Wings"_s, u"Garden"_s, u"Racing"_s,
-    };
-    static const QStringList regions = {u"USA"_s, u"Europe"_s, u"Japan"_s, u"China"_s};
-    QStringList list;
-    QStringList englishTitles;
-    quint32 seed = 12345;
-    const auto next = [&seed] { seed = seed * 1103515245 + 12345; return (seed >> 16) & 0x7FFF; };
-    for (int i = 0; i < NameListLines; ++i) {
-        const QString title = words.at(int(next() % words.size())) + u' ' + words.at(int(next() % words.size()))
-            + u' ' + QString::number(next() % 9 + 1) + u' ' + words.at(int(next() % words.size()));
-        englishTitles.append(title);
-        list.append(title + u" ("_s + regions.at(i % regions.size()) + u").cia 游戏"_s + QString::number(i)
-                    + (i % 3 == 0 ? u"(美版)"_s : QString()));
-    }
-    QStringList titles;
-    for (int i = 0; i < SearchTitles; ++i)
-        titles.append(i % 5 == 4 ? u"Unknown Title %1"_s.arg(i) : englishTitles.at(i % NameListLines));
+    const CNNameLists::RealisticList list = CNNameLists::realisticList(NameListLines, 1);
+    const QStringList titles = CNNameLists::titlesFor(list, SearchTitles, 2);
 
-    // Floor: one pass over the list per title, looking for its first word.
-    const auto scanOnly = [&] {
-        qsizetype hits = 0;
-        for (const QString &title : titles) {
-            const QString first = title.section(u' ', 0, 0);
-            for (const QString &line : list)
-                hits += line.contains(first) ? 1 : 0;
-        }
-        return hits;
-    };
-    const auto searchAll = [&] {
-        qsizetype found = 0;
+    QStringList expected;
+    QStringList scanned;
+    QStringList indexed;
+    const auto searchAll = [&](auto &&search, QStringList &names) {
+        names.clear();
+        names.reserve(titles.size());
         for (const QString &title : titles)
-            found += TCIAInfo::SearchCNName(list, title).isEmpty() ? 0 : 1;
-        return found;
+            names.append(search(title));
     };
-    std::vector<double> baseline;
+    std::vector<double> reference;
+    std::vector<double> scan;
+    std::vector<double> build;
     std::vector<double> search;
-    qsizetype found = 0;
     for (int run = 0; run < 3; ++run) {
-        baseline.push_back(secondsOf([&] { scanOnly(); }));
-        search.push_back(secondsOf([&] { found = searchAll(); }));
+        reference.push_back(secondsOf([&] {
+            searchAll([&](const QString &title) { return CNNameReference::SearchCNName(list.lines, title); },
+                      expected);
+        }));
+        scan.push_back(secondsOf([&] {
+            searchAll([&](const QString &title) { return TCIAInfo::SearchCNName(list.lines, title); }, scanned);
+        }));
+        // As a loading batch does it: the index once, then every title.
+        TitleInfo::CNNameIndex index;
+        build.push_back(secondsOf([&] { index = TitleInfo::CNNameIndex(list.lines); }));
+        search.push_back(secondsOf([&] {
+            searchAll([&](const QString &title) { return TCIAInfo::SearchCNName(index, title); }, indexed);
+        }));
     }
-    const double base = median(baseline);
+    if (scanned != expected || indexed != expected)
+        qFatal("SearchCNName differs from the step-by-step search");
+    const auto named =
+        std::count_if(expected.cbegin(), expected.cend(), [](const QString &name) { return !name.isEmpty(); });
+    const double literal = median(reference);
+    const double plain = median(scan);
+    const double indexing = median(build);
     const double time = median(search);
-    std::printf("SearchCNName, %d titles against %d lines, 3 runs (median), %lld found\n",
-                SearchTitles, NameListLines, static_cast<long long>(found));
-    std::printf("  baseline first-word scan:  %8.1f ms  (%.1f us/title)\n", base * 1e3, base * 1e6 / SearchTitles);
-    std::printf("  SearchCNName:              %8.1f ms  (%.1f us/title)\n", time * 1e3, time * 1e6 / SearchTitles);
-    std::printf("  ratio: %.2f\n", time / base);
+    std::printf("SearchCNName, %d titles against %d lines, 3 runs (median), %lld found, all as step by step\n",
+                SearchTitles, NameListLines, static_cast<long long>(named));
+    std::printf("  step-by-step search:         %8.1f ms  (%.2f us/title)\n", literal * 1e3,
+                literal * 1e6 / SearchTitles);
+    std::printf("  SearchCNName, plain list:    %8.1f ms  (%.2f us/title, %.3f x step by step)\n", plain * 1e3,
+                plain * 1e6 / SearchTitles, plain / literal);
+    std::printf("  index of the list (once):    %8.1f ms\n", indexing * 1e3);
+    std::printf("  SearchCNName through it:     %8.1f ms  (%.2f us/title, %.4f x step by step;"
+                " %.2f us/title with the index)\n",
+                time * 1e3, time * 1e6 / SearchTitles, time / literal, (time + indexing) * 1e6 / SearchTitles);
 }
 
 } // namespace

@@ -148,7 +148,8 @@ private slots:
         release.id = u"0042"_s;
 
         Rows::BatchContext context;
-        context.chineseNames = {u"Star Ranger 2 (USA).cia 星际游侠2"_s, u"Kart Rally 7 (USA).cia 卡丁车拉力7"_s};
+        context.chineseNames =
+            TitleInfo::CNNameIndex({u"Star Ranger 2 (USA).cia 星际游侠2"_s, u"Kart Rally 7 (USA).cia 卡丁车拉力7"_s});
         context.separators = {u'.', u':'};
         const Rows::FileFacts file{u"/data/3ds games/Kart Rally 7.cia"_s, 4294967296ULL,
                                    QDateTime(QDate(2017, 2, 24), QTime(13, 5, 9)), u"R"_s};
@@ -338,7 +339,7 @@ private slots:
         DisplayRules::Options options;
         options.age = DisplayRules::Choice::User;
         const Rows::BatchContext context = Rows::BatchContext::load(folder, options, QLocale(u"de_DE"_s));
-        QCOMPARE(context.chineseNames, QStringList{u"Kart Rally 7 (USA).cia 卡丁车拉力7"_s});
+        QCOMPARE(context.chineseNames.lines(), QStringList{u"Kart Rally 7 (USA).cia 卡丁车拉力7"_s});
         QCOMPARE(context.releases.find(TitleId).id, u"0003"_s);
         QCOMPARE(context.separators.date, QChar(u'.'));
         QCOMPARE(context.options.age, DisplayRules::Choice::User);

@@ -1,9 +1,16 @@
+#include <numeric>
+#include <random>
+
 #include <QTest>
 
 #include "platform/SystemCodePage.h"
+#include "titleinfo/CNNameIndex.h"
+#include "titleinfo/CNNameLists.h"
+#include "titleinfo/CNNameReference.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
+using TitleInfo::CNNameIndex;
 
 namespace {
 
@@ -13,6 +20,41 @@ const QStringList rangerLines = {
     u"New Star Ranger 2 (USA).cia 新星际游侠2"_s,
     u"Kart Rally 7 (USA).cia 卡丁车拉力7"_s,
 };
+
+QString shown(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += c.unicode() < u' ' ? u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar(u'0')) : QString(c);
+    return u'"' + out + u'"';
+}
+
+// What the step-by-step search, the search of the plain list and the search
+// through the index give, or an empty text when all three agree.
+QString disagreement(const QStringList &lines, const QString &title)
+{
+    const QString expected = CNNameReference::SearchCNName(lines, title);
+    const QString scanned = TCIAInfo::SearchCNName(lines, title);
+    const QString indexed = TCIAInfo::SearchCNName(CNNameIndex(lines), title);
+    if (scanned == expected && indexed == expected)
+        return {};
+    QStringList shownLines;
+    for (const QString &line : lines)
+        shownLines.append(shown(line));
+    return u"title %1 in [%2]: step by step %3, list %4, index %5"_s.arg(
+        shown(title), shownLines.join(u", "_s), shown(expected), shown(scanned), shown(indexed));
+}
+
+CNNameIndex::LineNumbers scannedLines(const QString &word, const QStringList &lines,
+                                      const CNNameIndex::LineNumbers &among)
+{
+    CNNameIndex::LineNumbers found;
+    for (const quint32 line : among) {
+        if (CNNameReference::FindWord(word, lines.at(line)) > 0)
+            found.push_back(line);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -44,6 +86,12 @@ private slots:
         QTest::newRow("nothing matches") << western << u"Puzzle League"_s << QString();
         QTest::newRow("empty title") << western << QString() << QString();
         QTest::newRow("spaces only") << western << u"   "_s << QString();
+        // The word narrows A into B, then "Quest" finds all of B: B stays the
+        // smaller list.
+        QTest::newRow("B keeps the last narrowing") << western << u"Ranger 3D Quest"_s << u"星际游侠3D任务"_s;
+        QTest::newRow("tab is trimmed off a word") << western << u"Kart\t Rally"_s << u"卡丁车拉力7"_s;
+        QTest::newRow("control character alone is an empty word") << western << u"Star \x01"_s << u"新星际游侠2"_s;
+        QTest::newRow("first word only control characters") << western << u"\t\x01 Star"_s << QString();
     }
 
     void rangerList()
@@ -52,7 +100,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, name);
         Platform::setSystemCodePage(codePage);
+        QCOMPARE(CNNameReference::SearchCNName(rangerLines, title), name);
         QCOMPARE(TCIAInfo::SearchCNName(rangerLines, title), name);
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(rangerLines), title), name);
     }
 
     void wordBoundaries_data()
@@ -78,10 +128,28 @@ private slots:
             << QStringList{u"Puzzle 赛车美版(limited)"_s} << u"Puzzle"_s << u"Puzzle 赛车"_s;
         QTest::newRow(".CIA in any letter case")
             << QStringList{u"Puzzle (USA).CiA 谜题港台"_s} << u"Puzzle"_s << u"谜题"_s;
+        QTest::newRow(".cia without the space is no cut")
+            << QStringList{u"Puzzle.cia谜题"_s} << u"Puzzle"_s << u"Puzzle.cia谜题"_s;
+        QTest::newRow("cut after the first .cia")
+            << QStringList{u"Puzzle.cia A.cia 谜题"_s} << u"Puzzle"_s << u"A.cia 谜题"_s;
         QTest::newRow("every tag cuts in turn")
             << QStringList{u"Puzzle.cia 谜题再版美版"_s} << u"Puzzle"_s << u"谜题"_s;
         QTest::newRow("line that is only the English part")
             << QStringList{u"Puzzle (USA).cia "_s} << u"Puzzle"_s << QString();
+        // The search goes on after the whole "aa" that a letter follows and
+        // so never sees the "aa" that ends the line.
+        QTest::newRow("overlapping occurrence is passed over")
+            << QStringList{u"aaa.cia 甲"_s, u"aab.cia 乙"_s} << u"aa"_s << QString();
+        QTest::newRow("self-overlapping word found after a gap")
+            << QStringList{u"ababab abab.cia 甲"_s} << u"abab"_s << u"甲"_s;
+        QTest::newRow("long word ending like another")
+            << QStringList{u"Ranger.cia 甲"_s, u"Danger.cia 乙"_s} << u"Ranger"_s << u"甲"_s;
+        QTest::newRow("the same line twice")
+            << QStringList{u"Kart.cia 甲"_s, u"Kart 7.cia 乙"_s, u"Kart 7.cia 乙"_s} << u"Kart 7"_s << u"乙"_s;
+        QTest::newRow("word at the end of the line")
+            << QStringList{u"卡丁车 Kart"_s} << u"Kart"_s << u"卡丁车 Kart"_s;
+        QTest::newRow("NUL in a line ends no word")
+            << QStringList{QString(u"A\0Kart.cia 甲"_s)} << u"Kart"_s << u"甲"_s;
     }
 
     void wordBoundaries()
@@ -90,7 +158,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, name);
         Platform::setSystemCodePage(Platform::CodePageWestern);
+        QCOMPARE(CNNameReference::SearchCNName(list, title), name);
         QCOMPARE(TCIAInfo::SearchCNName(list, title), name);
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(list), title), name);
     }
 
     void piecesOfMixedWords_data()
@@ -100,6 +170,26 @@ private slots:
         // The list tells pieces apart: the last narrowing word wins.
         QTest::newRow("chinese: ab 中 cd are searched") << int(Platform::CodePageSimplifiedChinese) << u"甲"_s;
         QTest::newRow("western: only the whole word") << int(Platform::CodePageWestern) << u"乙"_s;
+        QTest::newRow("chinese again") << int(Platform::CodePageSimplifiedChinese) << u"甲"_s;
+    }
+
+    void piecesNarrowWhereTheirWordFoundNothing_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chinese: the last piece cd narrows") << int(Platform::CodePageSimplifiedChinese) << u"甲"_s;
+        QTest::newRow("western: no pieces") << int(Platform::CodePageWestern) << u"乙"_s;
+    }
+
+    void piecesNarrowWhereTheirWordFoundNothing()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, name);
+        Platform::setSystemCodePage(codePage);
+        const QStringList list = {u"Star cd.cia 甲"_s, u"Star x.cia 乙"_s};
+        QCOMPARE(CNNameReference::SearchCNName(list, u"Star ab中cd"_s), name);
+        QCOMPARE(TCIAInfo::SearchCNName(list, u"Star ab中cd"_s), name);
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(list), u"Star ab中cd"_s), name);
     }
 
     void piecesOfMixedWords()
@@ -115,12 +205,121 @@ private slots:
         // The first word selects all three lines. On a Chinese system the
         // piece 中 also has to stand before a non-letter, which only the
         // first line offers; elsewhere the last line is taken.
+        QCOMPARE(CNNameReference::SearchCNName(list, u"ab中cd X"_s), name);
         QCOMPARE(TCIAInfo::SearchCNName(list, u"ab中cd X"_s), name);
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(list), u"ab中cd X"_s), name);
     }
 
     void emptyList()
     {
-        QCOMPARE(TCIAInfo::SearchCNName({}, u"Star"_s), QString());
+        QCOMPARE(TCIAInfo::SearchCNName(QStringList(), u"Star"_s), QString());
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(), u"Star"_s), QString());
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex({QString()}), u"Star"_s), QString());
+    }
+
+    void findWord_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qsizetype>("position");
+        QTest::newRow("inside a word") << u"art"_s << u"Kart 7"_s << qsizetype(2);
+        QTest::newRow("letter after it") << u"art"_s << u"Party"_s << qsizetype(0);
+        QTest::newRow("second occurrence") << u"Star"_s << u"Stars Star"_s << qsizetype(7);
+        QTest::newRow("end of the line") << u"7"_s << u"Kart 7"_s << qsizetype(6);
+        QTest::newRow("overlap passed over") << u"aa"_s << u"aaa"_s << qsizetype(0);
+        QTest::newRow("overlap found later") << u"aa"_s << u"aaab aa"_s << qsizetype(6);
+        QTest::newRow("digit after it") << u"Kart"_s << u"Kart7"_s << qsizetype(1);
+        QTest::newRow("non-ASCII letter after it") << u"Kart"_s << u"Kartä"_s << qsizetype(1);
+        QTest::newRow("empty token") << QString() << u"Kart"_s << qsizetype(0);
+        QTest::newRow("longer than the line") << u"Karts"_s << u"Kart"_s << qsizetype(0);
+    }
+
+    void findWord()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, line);
+        QFETCH(qsizetype, position);
+        QCOMPARE(CNNameReference::FindWord(token, line), position);
+        QCOMPARE(TitleInfo::FindWord(token, line), position);
+        const CNNameIndex index({line});
+        CNNameIndex::LineNumbers found;
+        index.linesWith(token, found);
+        QCOMPARE(found.size(), position > 0 ? 1 : 0);
+    }
+
+    void indexFindsTheLinesOfFindWord()
+    {
+        // Words cut from the lines themselves, of every length, against
+        // lines of overlapping pieces; among the whole list and among a
+        // random part of it.
+        std::mt19937 random(7);
+        for (int round = 0; round < 300; ++round) {
+            QStringList lines;
+            while (lines.isEmpty()) {
+                for (int c = 0; c < 3; ++c)
+                    lines += CNNameLists::tightCase(random).lines;
+            }
+            const CNNameIndex index(lines);
+            CNNameIndex::LineNumbers all(lines.size());
+            std::iota(all.begin(), all.end(), 0u);
+            for (int w = 0; w < 20; ++w) {
+                const QString &line = lines.at(qsizetype(random() % lines.size()));
+                const qsizetype from = qsizetype(random() % (line.size() + 1));
+                const QString word = line.mid(from, qsizetype(random() % 9));
+                CNNameIndex::LineNumbers among;
+                for (const quint32 l : all) {
+                    if (random() % 3 != 0)
+                        among.push_back(l);
+                }
+                CNNameIndex::LineNumbers found;
+                index.linesWith(word, found);
+                QVERIFY2(found == scannedLines(word, lines, all), qPrintable(shown(word)));
+                index.linesWith(word, among, found);
+                QVERIFY2(found == scannedLines(word, lines, among), qPrintable(shown(word)));
+            }
+        }
+    }
+
+    void generatedCasesMatchTheStepByStepSearch_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("western") << int(Platform::CodePageWestern);
+        QTest::newRow("simplified chinese") << int(Platform::CodePageSimplifiedChinese);
+        QTest::newRow("japanese") << int(Platform::CodePageJapanese);
+    }
+
+    void generatedCasesMatchTheStepByStepSearch()
+    {
+        QFETCH(int, codePage);
+        Platform::setSystemCodePage(codePage);
+        std::mt19937 random{quint32(codePage)};
+        int named = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const CNNameLists::TightCase c = CNNameLists::tightCase(random);
+            const QString problem = disagreement(c.lines, c.title);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            named += CNNameReference::SearchCNName(c.lines, c.title).isEmpty() ? 0 : 1;
+        }
+        // Enough of the cases find a line for the comparison to mean something.
+        QVERIFY2(named > 600, qPrintable(QString::number(named)));
+    }
+
+    void realisticListMatchesTheStepByStepSearch()
+    {
+        Platform::setSystemCodePage(Platform::CodePageSimplifiedChinese);
+        const CNNameLists::RealisticList list = CNNameLists::realisticList(1500, 3);
+        QStringList titles = CNNameLists::titlesFor(list, 1000, 4);
+        // Chinese titles, whole and cut into pieces, and titles with a colon.
+        for (int i = 0; i < 200; ++i) {
+            const QString &line = list.lines.at(i * 7);
+            titles.append(line.mid(line.indexOf(u".cia "_s) + 5));
+        }
+        const CNNameIndex index(list.lines);
+        for (const QString &title : std::as_const(titles)) {
+            const QString expected = CNNameReference::SearchCNName(list.lines, title);
+            QCOMPARE(TCIAInfo::SearchCNName(index, title), expected);
+            QCOMPARE(TCIAInfo::SearchCNName(list.lines, title), expected);
+        }
     }
 };
 
