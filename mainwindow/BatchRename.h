@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Result.h"
+
 // Batch rename of the ticked rows of the file list: the rename expression,
 // the preview names of column 4 and the rename on disk. Nothing here needs
 // a widget; the window gathers the cells, calls these and writes back.
@@ -78,7 +80,7 @@ struct RenameRowResult {
     QString oldPath;     // folder + old name
     QString newPath;     // on success: folder + the name the file has now
     QString newFileName; // on success: the text for columns 3 and 4
-    int error = 0;       // on failure: the errno of the refused rename
+    Platform::Error error; // on failure: why the system refused the rename
 };
 
 struct RenameSummary {
@@ -97,8 +99,9 @@ QString summaryText(const RenameSummary &summary);
 //  - a trimmed name of exactly ".cia" becomes "(null).cia";
 //  - a name that another row's path holds (ignoring letter case, as the
 //    paths stand when the row comes up) gets "_1", "_2"... before ".cia";
-//  - a file already on disk under the target name is never replaced: that
-//    row fails, as does any rename the system refuses.
+//  - a file already on disk under the target name is never replaced
+//    (Platform::renameInFolder): that row fails, as does any rename the
+//    system refuses.
 // `onRow(row, result)` runs after every row, ticked or not, in row order,
 // so the window can update the row, the loaded-path list and the progress
 // (row + 1 rows done). An exception from it ends the run.
@@ -117,18 +120,6 @@ struct PathChange {
     QString newPath;
 };
 void replaceLoadedPaths(QStringList &list, const QList<PathChange> &changes);
-
-// Renames `folder/oldName` to `folder/newName` without ever replacing an
-// existing file. A new name that is empty, "." or "..", or holds "/" or
-// NUL is refused with EINVAL, so the file never leaves its folder. A name
-// that differs only in letter case also works on file systems that ignore
-// case. Returns 0 or the errno.
-int renameInFolder(const QString &folder, const QString &oldName, const QString &newName);
-
-// The no-replace rename of one path to another: renameat2 with
-// RENAME_NOREPLACE, or link and unlink where the file system lacks it.
-// Returns 0 or the errno (EEXIST when `to` exists).
-int renameNoReplace(const QString &from, const QString &to);
 
 // The delayed preview: one step of the 100 ms timer on the typing counter
 // (11 idle, 0..9 pending, 10 due). Returns true on the tick that makes it

@@ -189,8 +189,8 @@ QString failureText(const QString &leadIn, const Platform::FileOperationResult &
 {
     QStringList lines{leadIn};
     for (const Platform::FileOperationItem &item : result.items) {
-        if (!item.ok)
-            lines.append(QDir::toNativeSeparators(item.source) + u"：" + item.error);
+        if (!item.outcome)
+            lines.append(QDir::toNativeSeparators(item.source) + u"：" + item.outcome.error().text);
     }
     return lines.join(u'\n');
 }
@@ -290,5 +290,7 @@ void TMainForm::PopupMenuFileListSelectedOpenByCMDClick()
 {
     const int row = NextGridFileList->currentRow();
     if (row >= 0)
-        Platform::openTerminal(NextGridFileList->cellText(row, FileListColumnFolder));
+        // The command has no message of its own: a terminal that does not
+        // start simply does not appear.
+        static_cast<void>(Platform::openTerminal(NextGridFileList->cellText(row, FileListColumnFolder)));
 }

@@ -352,9 +352,8 @@ void TMainForm::FormClose()
     RzRegIniFile.writeString(kConfig, u"3DSIP"_s, RzComboBoxRemoteIP->currentText());
     RzRegIniFile.writeString(kConfig, u"SocketPort"_s, EditPort->text());
     RzRegIniFile.writeString(kConfig, u"HTTPPort"_s, EditHttpPort->text());
-    QString error;
-    if (!RzRegIniFile.save(&error))
-        Platform::showError(error);
+    if (const Platform::Result<void> saved = RzRegIniFile.save(); !saved)
+        Platform::showError(saved.error().text);
 }
 
 void TMainForm::setVisible(bool visible)

@@ -62,7 +62,7 @@ private slots:
         }
         const Platform::FileOperationResult result = Platform::moveFilesToTrash({file});
         QVERIFY(!result.ok());
-        QCOMPARE(result.items.at(0).error, u"无法加载回收站所需的系统库 libgio-2.0.so.0（GIO）"_s);
+        QCOMPARE(result.items.at(0).outcome.error().text, u"无法加载回收站所需的系统库 libgio-2.0.so.0（GIO）"_s);
         QVERIFY(!result.items.at(0).sourceRemoved);
         QVERIFY(QFileInfo::exists(file));
     }
