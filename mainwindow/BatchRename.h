@@ -8,8 +8,9 @@
 #include "platform/Result.h"
 
 // Batch rename of the ticked rows of the file list: the rename expression,
-// the preview names of column 4 and the rename on disk. Nothing here needs
-// a widget; the window gathers the cells, calls these and writes back.
+// the preview names of the new-name column and the rename on disk. Nothing
+// here needs a widget; the window gathers the cells, calls these and
+// writes back.
 namespace BatchRename {
 
 // The tag each tag button inserts: 1..12 give "<#A>".."<#L>", 13 gives
@@ -57,7 +58,7 @@ QString fileNameWithoutExtension(const QString &fileName);
 // left with "0" to as many digits as `rowCount` has.
 QString listNumberText(int rowNumber, int rowCount, bool zeroFill);
 
-// The column 4 text of a ticked row under "rename by expression": every tag
+// The new-name text of a ticked row under "rename by expression": every tag
 // (any letter case) replaced by its cell, every ":" by the colon
 // replacement, then ".cia". `cells` holds the row's cell texts indexed by
 // FileListColumn; cells past its end read as empty. Tags that tag data
@@ -68,9 +69,9 @@ QString previewName(const QString &expression, const QStringList &cells, int row
 // One row as the rename sees it.
 struct RenameRow {
     bool ticked = false;
-    QString folder;   // column 21, with its trailing "/"
-    QString fileName; // column 3
-    QString newName;  // column 4
+    QString folder;   // FileListColumnFolder, with its trailing "/"
+    QString fileName; // FileListColumnFileName
+    QString newName;  // FileListColumnFileNameNew
 };
 
 enum class RenameOutcome { Skipped, Succeeded, Failed };
@@ -79,7 +80,7 @@ struct RenameRowResult {
     RenameOutcome outcome = RenameOutcome::Skipped;
     QString oldPath;     // folder + old name
     QString newPath;     // on success: folder + the name the file has now
-    QString newFileName; // on success: the text for columns 3 and 4
+    QString newFileName; // on success: the text for the name and new-name cells
     Platform::Error error; // on failure: why the system refused the rename
 };
 
@@ -93,8 +94,8 @@ struct RenameSummary {
 QString summaryText(const RenameSummary &summary);
 
 // Renames the ticked rows in row order, each in its own folder, to the name
-// of its column 4 with the file-name invalid characters taken out:
-//  - unticked rows, and rows whose column 4 is column 3 or whose target is
+// of its new-name cell with the file-name invalid characters taken out:
+//  - unticked rows, and rows whose new name is their name or whose target is
 //    their own path, are skipped;
 //  - a trimmed name of exactly ".cia" becomes "(null).cia";
 //  - a name that another row's path holds (ignoring letter case, as the

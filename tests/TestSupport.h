@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +22,17 @@ QStringList entries(const QString &folder, QDir::Filters kinds = QDir::AllEntrie
 // "relative path=content" for every file below `folder`, sorted: one look
 // shows which file ended up under which name and that none was written over.
 QStringList treeListing(const QString &folder);
+
+// The child of `parent` named `name`: a window's component by the name its
+// form gives it. A name that is not there ends the test program, so a
+// renamed component cannot pass unseen.
+template<typename T>
+T *child(const QObject *parent, const QString &name)
+{
+    T *found = parent->findChild<T *>(name);
+    if (found == nullptr)
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
 
 } // namespace TestSupport

@@ -20,6 +20,7 @@
 
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
+#include "platform/Grid.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
@@ -102,12 +103,13 @@ bool benchCount(int files, int runs)
         // The settings file goes to a temporary folder and is never saved:
         // the form writes it only when its window closes.
         TMainForm form(data.filePath(u"bench.ini"_s));
+        Platform::Grid *grid = form.findChild<Platform::Grid *>(u"NextGridFileList"_s);
         form.setProgramFolder(data.path());
         start = Clock::now();
         form.MMenuFileAddAFolderClick();
         load.push_back(msSince(start));
-        if (form.NextGridFileList->rowCount() != files) {
-            std::fprintf(stderr, "loaded %d rows\n", form.NextGridFileList->rowCount());
+        if (grid->rowCount() != files) {
+            std::fprintf(stderr, "loaded %d rows\n", grid->rowCount());
             return false;
         }
         start = Clock::now();
@@ -116,7 +118,7 @@ bool benchCount(int files, int runs)
 
         // What the rows hold: the heap in use before and after they go.
         const double withRows = heapBytes();
-        form.NextGridFileList->clearRows();
+        grid->clearRows();
         bytesPerRow.push_back((withRows - heapBytes()) / files);
     }
 
