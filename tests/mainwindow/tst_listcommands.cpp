@@ -9,6 +9,7 @@
 
 #include "ScratchMount.h"
 #include "MainFormControls.h"
+#include "TestSupport.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -241,10 +242,7 @@ private slots:
         const QString trash = m_trashHome.filePath(u"Trash"_s);
         QDir(trash).removeRecursively();
         QVERIFY(QDir().mkpath(trash + u"/files"_s));
-        {
-            QFile blocker(trash + u"/info"_s);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(TestSupport::writeFile(trash + u"/info"_s, {}));
         grid()->setSelectedRows({1});
         const QString file = m_form->rowFilePathName(1);
         m_form->PopupMenuFileListSelectedFileDeleteClick();
