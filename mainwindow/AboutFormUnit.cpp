@@ -7,18 +7,23 @@
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
 
+#include "ui_AboutForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 TAboutForm *AboutForm = nullptr;
 
 TAboutForm::TAboutForm(QWidget *mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , ui(std::make_unique<Ui::AboutForm>())
     , m_mainWindow(mainWindow)
 {
-    setupUi(this);
+    ui->setupUi(this);
     setFixedSize(size());
-    LabelPicture->setPixmap(ToolbarIcons::icon(ToolbarIcons::About).pixmap(64, 64));
+    ui->LabelPicture->setPixmap(ToolbarIcons::icon(ToolbarIcons::About).pixmap(64, 64));
 }
+
+TAboutForm::~TAboutForm() = default;
 
 QString TAboutForm::versionLine()
 {
@@ -47,9 +52,9 @@ void TAboutForm::FormShow()
 
 void TAboutForm::FormActivate()
 {
-    PageControlAbout->tabBar()->hide();
-    PageControlAbout->setCurrentWidget(TabSheetMain);
-    LabelMsgVersion->setText(versionLine());
+    ui->PageControlAbout->tabBar()->hide();
+    ui->PageControlAbout->setCurrentWidget(ui->TabSheetMain);
+    ui->LabelMsgVersion->setText(versionLine());
 }
 
 void TAboutForm::ButtonCloseClick()

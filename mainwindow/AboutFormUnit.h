@@ -1,16 +1,21 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 
-#include "ui_AboutForm.h"
+namespace Ui {
+class AboutForm;
+} // namespace Ui
 
 // The program's name, version and purpose.
-class TAboutForm final : public QDialog, public Ui::AboutForm
+class TAboutForm final : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TAboutForm(QWidget *mainWindow);
+    ~TAboutForm() override;
 
     // "v1.3 for Linux x64" and the like.
     static QString versionLine();
@@ -26,6 +31,7 @@ private:
     void FormShow();
     void FormActivate();
 
+    std::unique_ptr<Ui::AboutForm> ui;
     QWidget *m_mainWindow;
 };
 

@@ -1,19 +1,12 @@
 #include "mainwindow/BatchRename.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include "mainwindow/FileGathering.h"
 #include "mainwindow/FileListColumns.h"
+#include "platform/FileRename.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,41 +42,6 @@ QString trimmedControl(const QString &text)
     while (end > begin && text.at(end - 1).unicode() <= 0x20)
         --end;
     return text.mid(begin, end - begin);
-}
-
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
-        && !name.contains(QChar(0));
-}
-
-bool sameFile(const QByteArray &a, const QByteArray &b)
-{
-    struct stat sa;
-    struct stat sb;
-    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev
-        && sa.st_ino == sb.st_ino;
-}
-
-// A case-only rename on a file system that ignores case finds the file
-// itself under the new name; going through a spare name gets round that.
-// Every step refuses to replace, so a clash at any point puts the file back.
-int renameThroughSpareName(const QString &folder, const QString &from, const QString &to)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString spare =
-            folder + u".sorvane-rename-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
-        int err = renameNoReplace(from, spare);
-        if (err == EEXIST)
-            continue;
-        if (err != 0)
-            return err;
-        err = renameNoReplace(spare, to);
-        if (err != 0)
-            renameNoReplace(spare, from);
-        return err;
-    }
-    return EEXIST;
 }
 
 // The paths of all rows as a multiset of case-folded keys: how many rows
@@ -141,9 +99,10 @@ RenameRowResult renameOneRow(const RenameRow &row, PathCounts &paths)
         return result;
 
     const QString targetName = target.mid(row.folder.size());
-    result.error = renameInFolder(row.folder, row.fileName, targetName);
-    if (result.error != 0) {
+    const Platform::Result<void> renamed = Platform::renameInFolder(row.folder, row.fileName, targetName);
+    if (!renamed) {
         result.outcome = RenameOutcome::Failed;
+        result.error = renamed.error();
         return result;
     }
     result.outcome = RenameOutcome::Succeeded;
@@ -315,42 +274,6 @@ void replaceLoadedPaths(QStringList &list, const QList<PathChange> &changes)
         exact[change.newPath].insert(at);
         folded[FileGathering::pathKey(change.newPath)].insert(at);
     }
-}
-
-int renameNoReplace(const QString &from, const QString &to)
-{
-    if (from.contains(QChar(0)) || to.contains(QChar(0)))
-        return EINVAL;
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS)
-        return err;
-    // No no-replace rename on this file system: a new link refuses an
-    // existing name just the same.
-    if (::link(f.constData(), t.constData()) != 0)
-        return errno;
-    if (::unlink(f.constData()) != 0) {
-        const int unlinkErr = errno;
-        ::unlink(t.constData());
-        return unlinkErr;
-    }
-    return 0;
-}
-
-int renameInFolder(const QString &folder, const QString &oldName, const QString &newName)
-{
-    if (!folder.endsWith(u'/') || !isPlainName(newName) || !isPlainName(oldName))
-        return EINVAL;
-    const QString from = folder + oldName;
-    const QString to = folder + newName;
-    const int err = renameNoReplace(from, to);
-    if (err == EEXIST && newName != oldName && newName.compare(oldName, Qt::CaseInsensitive) == 0
-        && sameFile(QFile::encodeName(from), QFile::encodeName(to)))
-        return renameThroughSpareName(folder, from, to);
-    return err;
 }
 
 bool typingTimerTick(int &typeTimePoint)

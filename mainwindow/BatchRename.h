@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Result.h"
+
 // Batch rename of the ticked rows of the file list: the rename expression,
-// the preview names of column 4 and the rename on disk. Nothing here needs
-// a widget; the window gathers the cells, calls these and writes back.
+// the preview names of the new-name column and the rename on disk. Nothing
+// here needs a widget; the window gathers the cells, calls these and
+// writes back.
 namespace BatchRename {
 
 // The tag each tag button inserts: 1..12 give "<#A>".."<#L>", 13 gives
@@ -55,7 +58,7 @@ QString fileNameWithoutExtension(const QString &fileName);
 // left with "0" to as many digits as `rowCount` has.
 QString listNumberText(int rowNumber, int rowCount, bool zeroFill);
 
-// The column 4 text of a ticked row under "rename by expression": every tag
+// The new-name text of a ticked row under "rename by expression": every tag
 // (any letter case) replaced by its cell, every ":" by the colon
 // replacement, then ".cia". `cells` holds the row's cell texts indexed by
 // FileListColumn; cells past its end read as empty. Tags that tag data
@@ -66,9 +69,9 @@ QString previewName(const QString &expression, const QStringList &cells, int row
 // One row as the rename sees it.
 struct RenameRow {
     bool ticked = false;
-    QString folder;   // column 21, with its trailing "/"
-    QString fileName; // column 3
-    QString newName;  // column 4
+    QString folder;   // FileListColumnFolder, with its trailing "/"
+    QString fileName; // FileListColumnFileName
+    QString newName;  // FileListColumnFileNameNew
 };
 
 enum class RenameOutcome { Skipped, Succeeded, Failed };
@@ -77,8 +80,8 @@ struct RenameRowResult {
     RenameOutcome outcome = RenameOutcome::Skipped;
     QString oldPath;     // folder + old name
     QString newPath;     // on success: folder + the name the file has now
-    QString newFileName; // on success: the text for columns 3 and 4
-    int error = 0;       // on failure: the errno of the refused rename
+    QString newFileName; // on success: the text for the name and new-name cells
+    Platform::Error error; // on failure: why the system refused the rename
 };
 
 struct RenameSummary {
@@ -91,14 +94,15 @@ struct RenameSummary {
 QString summaryText(const RenameSummary &summary);
 
 // Renames the ticked rows in row order, each in its own folder, to the name
-// of its column 4 with the file-name invalid characters taken out:
-//  - unticked rows, and rows whose column 4 is column 3 or whose target is
+// of its new-name cell with the file-name invalid characters taken out:
+//  - unticked rows, and rows whose new name is their name or whose target is
 //    their own path, are skipped;
 //  - a trimmed name of exactly ".cia" becomes "(null).cia";
 //  - a name that another row's path holds (ignoring letter case, as the
 //    paths stand when the row comes up) gets "_1", "_2"... before ".cia";
-//  - a file already on disk under the target name is never replaced: that
-//    row fails, as does any rename the system refuses.
+//  - a file already on disk under the target name is never replaced
+//    (Platform::renameInFolder): that row fails, as does any rename the
+//    system refuses.
 // `onRow(row, result)` runs after every row, ticked or not, in row order,
 // so the window can update the row, the loaded-path list and the progress
 // (row + 1 rows done). An exception from it ends the run.
@@ -117,18 +121,6 @@ struct PathChange {
     QString newPath;
 };
 void replaceLoadedPaths(QStringList &list, const QList<PathChange> &changes);
-
-// Renames `folder/oldName` to `folder/newName` without ever replacing an
-// existing file. A new name that is empty, "." or "..", or holds "/" or
-// NUL is refused with EINVAL, so the file never leaves its folder. A name
-// that differs only in letter case also works on file systems that ignore
-// case. Returns 0 or the errno.
-int renameInFolder(const QString &folder, const QString &oldName, const QString &newName);
-
-// The no-replace rename of one path to another: renameat2 with
-// RENAME_NOREPLACE, or link and unlink where the file system lacks it.
-// Returns 0 or the errno (EEXIST when `to` exists).
-int renameNoReplace(const QString &from, const QString &to);
 
 // The delayed preview: one step of the 100 ms timer on the typing counter
 // (11 idle, 0..9 pending, 10 due). Returns true on the tick that makes it

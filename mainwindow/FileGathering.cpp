@@ -1,19 +1,14 @@
 #include "mainwindow/FileGathering.h"
 
 #include <deque>
-#include <memory>
 #include <utility>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
 
 #include "platform/Dialogs.h"
+#include "platform/FolderListing.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,20 +47,6 @@ void report(const GatherProgress &progress, qint64 done, qint64 total)
 {
     if (progress.progress)
         progress.progress(done, total);
-}
-
-// stat() following links; a name with a NUL in it names nothing.
-bool statPath(const QString &path, struct stat &st)
-{
-    if (path.contains(QChar(0)))
-        return false;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-bool isExistingFolder(const QString &path)
-{
-    struct stat st;
-    return statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
 // Blanks and control characters, as the folder box and drops may carry them.
@@ -139,14 +120,10 @@ void removeFirstMatches(QStringList &list, MatchCounts &counts)
 
 // A name whose bytes are not valid in the file-name encoding decodes with
 // replacement characters, and that spelling names another file or none.
-bool spellsExactly(const QString &decoded, const char *raw)
+bool spellsExactly(const QString &decoded, QByteArrayView raw)
 {
-    return !decoded.contains(QChar::ReplacementCharacter) || QFile::encodeName(decoded) == QByteArrayView(raw);
+    return !decoded.contains(QChar::ReplacementCharacter) || QFile::encodeName(decoded) == raw;
 }
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
 
 // One breadth-first scan from one starting folder. `done` and `queued`
 // count folders and may be shared between scans so that the progress runs
@@ -181,41 +158,27 @@ private:
     {
         // dir is "" for the root folder, so dir + "/" is what to open.
         const QString prefix = dir + u'/';
-        if (prefix.contains(QChar(0)))
+        Platform::Result<Platform::FolderListing> listing = Platform::FolderListing::open(prefix);
+        // A folder that cannot be read adds nothing.
+        if (!listing || !markVisited(listing.value().id()))
             return;
-        // O_DIRECTORY: a FIFO put in a folder's place fails here instead of blocking.
-        const int fd = ::open(QFile::encodeName(prefix).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat self;
-        if (::fstat(fd, &self) != 0 || !markVisited(self)) {
-            ::close(fd);
-            return;
-        }
-        std::unique_ptr<DIR, DirCloser> stream(::fdopendir(fd));
-        if (!stream) {
-            ::close(fd);
-            return;
-        }
-        while (const dirent *entry = ::readdir(stream.get())) {
+        Platform::FolderEntry entry;
+        while (listing.value().next(entry)) {
             if (m_pumpEachEntry)
                 pump(m_progress);
-            const char *name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            const QString decoded = QFile::decodeName(name);
+            const QString decoded = QFile::decodeName(entry.name.toByteArray());
             const QString path = prefix + decoded;
-            if (isFolder(fd, *entry)) {
+            if (entry.isFolder) {
                 if (!m_deep)
                     continue;
-                if (!spellsExactly(decoded, name)) {
+                if (!spellsExactly(decoded, entry.name)) {
                     ++m_skippedNames;
                     continue;
                 }
                 m_queue.push_back(path);
                 ++m_queued;
             } else if (endsWithAsciiCaseless(path, m_ext)) {
-                if (spellsExactly(decoded, name))
+                if (spellsExactly(decoded, entry.name))
                     m_list.append(path);
                 else
                     ++m_skippedNames;
@@ -223,23 +186,10 @@ private:
         }
     }
 
-    // A link to a folder is a folder; a broken link is not. Nothing is
-    // opened, so a FIFO named like a CIA file is only listed.
-    static bool isFolder(int dirFd, const dirent &entry)
-    {
-        if (entry.d_type == DT_DIR)
-            return true;
-        if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-            return false;
-        struct stat st;
-        return ::fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-
     // Links are followed, so a link to an ancestor would send the scan
     // round for ever: each real folder is listed once.
-    bool markVisited(const struct stat &st)
+    bool markVisited(const std::pair<quint64, quint64> &id)
     {
-        const std::pair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
         if (m_visited.contains(id))
             return false;
         m_visited.insert(id);
@@ -277,7 +227,7 @@ QString pathKey(const QString &path)
 
 bool spellsName(const QByteArray &name)
 {
-    return spellsExactly(QFile::decodeName(name), name.constData()) && !name.contains('\0');
+    return spellsExactly(QFile::decodeName(name), QByteArrayView(name.constData())) && !name.contains('\0');
 }
 
 QStringList withoutMisspelledNames(const QStringList &picked, QList<SkippedPick> *skipped)
@@ -294,12 +244,11 @@ QStringList withoutMisspelledNames(const QStringList &picked, QList<SkippedPick>
         const QString name = path.sliced(slash + 1);
         const QByteArray spelled = QFile::encodeName(name);
         QByteArray lookalike;
-        if (const std::unique_ptr<DIR, DirCloser> dir(
-                ::opendir(QFile::encodeName(path.first(slash + 1)).constData()));
-            dir) {
-            while (const dirent *entry = ::readdir(dir.get())) {
-                if (spelled != QByteArrayView(entry->d_name) && QFile::decodeName(entry->d_name) == name) {
-                    lookalike = entry->d_name;
+        if (Platform::Result<Platform::FolderListing> folder = Platform::FolderListing::open(path.first(slash + 1))) {
+            Platform::FolderEntry entry;
+            while (folder.value().next(entry)) {
+                if (spelled != entry.name && QFile::decodeName(entry.name.toByteArray()) == name) {
+                    lookalike = entry.name.toByteArray();
                     break;
                 }
             }
@@ -368,7 +317,7 @@ QString visibleBytes(const QByteArray &name)
 bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QStringList &list,
                        const GatherProgress &progress, qsizetype *skippedNames)
 {
-    if (!isExistingFolder(folder)) {
+    if (Platform::pathKind(folder) != Platform::PathKind::Folder) {
         list.clear();
         return false;
     }
@@ -394,8 +343,7 @@ bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, 
     QStringList folders;
     for (const QString &item : dropped) {
         pump(progress);
-        struct stat st;
-        if (statPath(item, st) && !S_ISDIR(st.st_mode))
+        if (Platform::pathKind(item) == Platform::PathKind::Other)
             list.append(item);
         else
             folders.append(item);
@@ -418,8 +366,7 @@ QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFile
     QList<int> rows;
     MatchCounts toRemove;
     for (qsizetype row = rowPaths.size() - 1; row >= 0; --row) {
-        struct stat st;
-        if (statPath(rowPaths.at(row), st))
+        if (Platform::pathKind(rowPaths.at(row)) != Platform::PathKind::Missing)
             continue;
         rows.append(int(row));
         ++toRemove[pathKey(rowPaths.at(row))];

@@ -20,4 +20,18 @@ int scaled(int designValue, double factor)
     return int(std::ceil(product));
 }
 
+MainFormSizes mainFormSizes(double factor)
+{
+    MainFormSizes sizes;
+    sizes.DPI = factor;
+    sizes.DPI_PanelRzProgressBarPadding1 = scaled(3, factor);
+    sizes.DPI_PanelRzProgressBarPadding2 = scaled(13, factor);
+    sizes.DPI_OriginalFormWidth = scaled(884, factor);
+    sizes.DPI_RzToolbarPath = scaled(595, factor);
+    sizes.DPI_RzPageControlMode0Height = scaled(80, factor);
+    sizes.DPI_RzPageControlMode1Height = scaled(80, factor);
+    sizes.DPI_RzPageControlMode2Height = scaled(25, factor);
+    return sizes;
+}
+
 } // namespace LayoutScale

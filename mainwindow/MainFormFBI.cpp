@@ -3,7 +3,11 @@
 // before an install window opens.
 #include "mainwindow/MainFormUnit.h"
 
+#include <initializer_list>
+
 #include "mainwindow/FBISettings.h"
+
+#include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,16 +19,16 @@ const QString kConfig = u"Config"_s;
 
 void TMainForm::RzComboBoxFBIVersionChange()
 {
-    const int index = RzComboBoxFBIVersion->currentIndex();
+    const int index = ui->RzComboBoxFBIVersion->currentIndex();
     RzRegIniFile.writeInteger(kConfig, u"FBIVersion"_s, index);
     const bool urlList = index == FBISettings::UrlListVersionIndex;
-    RzLabelBufSize->setVisible(!urlList);
-    RzComboBoxBufSize->setVisible(!urlList);
-    for (QWidget *control : {static_cast<QWidget *>(RzLabelComputerIP), static_cast<QWidget *>(RzComboBoxComputerIP),
-                             static_cast<QWidget *>(ButtonComputerIP), static_cast<QWidget *>(RzLabelhttpport),
-                             static_cast<QWidget *>(EditHttpPort)})
+    ui->RzLabelBufSize->setVisible(!urlList);
+    ui->RzComboBoxBufSize->setVisible(!urlList);
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->RzLabelComputerIP, ui->RzComboBoxComputerIP,
+                                                             ui->ButtonComputerIP, ui->RzLabelhttpport,
+                                                             ui->EditHttpPort})
         control->setVisible(urlList);
-    for (QAction *command : {MMenuGoQRCode, MMenuGoSendURL, ToolButtonQRCode, ToolButtonFBIURL})
+    for (QAction *command : {ui->MMenuGoQRCode, ui->MMenuGoSendURL, ui->ToolButtonQRCode, ui->ToolButtonFBIURL})
         command->setEnabled(urlList);
     if (urlList)
         ButtonRemoteIPClick();
@@ -32,26 +36,26 @@ void TMainForm::RzComboBoxFBIVersionChange()
 
 void TMainForm::ButtonRemoteIPClick()
 {
-    RzComboBoxRemoteIP->setEditText(FBISettings::Detect3DSIPByARP());
+    ui->RzComboBoxRemoteIP->setEditText(FBISettings::Detect3DSIPByARP());
     // Hidden means "not for this FBI version", whichever page is showing.
-    if (!ButtonComputerIP->isHidden())
+    if (!ui->ButtonComputerIP->isHidden())
         ButtonComputerIPClick();
 }
 
 void TMainForm::ButtonComputerIPClick()
 {
-    RzComboBoxComputerIP->setEditText(
-        FBISettings::chooseComputerIP(FBISettings::GetLocalIPList(), RzComboBoxRemoteIP->currentText()));
+    ui->RzComboBoxComputerIP->setEditText(
+        FBISettings::chooseComputerIP(FBISettings::GetLocalIPList(), ui->RzComboBoxRemoteIP->currentText()));
 }
 
 bool TMainForm::PreflightCheck(const QString &ConfirmText)
 {
     const FBISettings::PreflightResult result = FBISettings::PreflightCheck(
-        this, {RzComboBoxRemoteIP->currentText(), RzComboBoxComputerIP->currentText(),
-               !RzComboBoxComputerIP->isHidden(), EditPort->text(), EditHttpPort->text(), ConfirmText});
+        this, {ui->RzComboBoxRemoteIP->currentText(), ui->RzComboBoxComputerIP->currentText(),
+               !ui->RzComboBoxComputerIP->isHidden(), ui->EditPort->text(), ui->EditHttpPort->text(), ConfirmText});
     if (result.rememberRemoteIP)
-        AddComboHistory(FBISettings::remoteIPHistorySection(), RzComboBoxRemoteIP);
+        AddComboHistory(FBISettings::remoteIPHistorySection(), ui->RzComboBoxRemoteIP);
     if (result.rememberComputerIP)
-        AddComboHistory(FBISettings::computerIPHistorySection(), RzComboBoxComputerIP);
+        AddComboHistory(FBISettings::computerIPHistorySection(), ui->RzComboBoxComputerIP);
     return result.proceed;
 }

@@ -17,6 +17,8 @@
 #include "titleinfo/Tarnik_CIAInfo.h"
 #include "titleinfo/Tarnik_TimeCounter.h"
 
+#include "ui_MainForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -48,11 +50,6 @@ QString TMainForm::Tarnik_FileSizeBytesToStr(quint64 i64Size) const
     return Platform::fileSizeBytesToStr(i64Size);
 }
 
-QDateTime TMainForm::Tarnik_GetFileDateTime(const QString &FileName, int FileTimeType) const
-{
-    return Platform::fileDateTime(FileName, FileTimeType);
-}
-
 QString TMainForm::programFolder() const
 {
     return m_programFolder.isEmpty() ? Platform::programDir() : m_programFolder;
@@ -65,8 +62,8 @@ void TMainForm::setProgramFolder(const QString &folder)
 
 QString TMainForm::rowFilePathName(int row) const
 {
-    return NextGridFileList->cellText(row, FileListColumnFolder)
-        + NextGridFileList->cellText(row, FileListColumnFileName);
+    return ui->NextGridFileList->cellText(row, FileListColumnFolder)
+        + ui->NextGridFileList->cellText(row, FileListColumnFileName);
 }
 
 QStringList TMainForm::rowFilePathNames(const QList<int> &rows) const
@@ -100,21 +97,21 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
         return;
 
     DisplayRules::Options options;
-    options.title = choiceOf(RadioButton4, RadioButton5, RadioButton6);
-    options.titleUserIndex = RzComboBox4->currentIndex();
-    options.age = choiceOf(RadioButton1, RadioButton2, RadioButton3);
-    options.ageUserIndex = RzComboBox3->currentIndex();
-    options.source = RadioButtonReadData->isChecked()       ? DisplayRules::Source::ReadData
-        : RadioButtonExternalData->isChecked() ? DisplayRules::Source::ExternalData
+    options.title = choiceOf(ui->RadioButton4, ui->RadioButton5, ui->RadioButton6);
+    options.titleUserIndex = ui->RzComboBox4->currentIndex();
+    options.age = choiceOf(ui->RadioButton1, ui->RadioButton2, ui->RadioButton3);
+    options.ageUserIndex = ui->RzComboBox3->currentIndex();
+    options.source = ui->RadioButtonReadData->isChecked()       ? DisplayRules::Source::ReadData
+        : ui->RadioButtonExternalData->isChecked() ? DisplayRules::Source::ExternalData
                                                : DisplayRules::Source::None;
     const FileListRowBuilder::BatchContext context =
         FileListRowBuilder::BatchContext::load(programFolder(), options);
 
     TCIAInfo info;
-    const bool autoChecked = CheckBoxAutoChecked->isChecked();
+    const bool autoChecked = ui->CheckBoxAutoChecked->isChecked();
     {
         auto progress = beginProgress(u"载入CIA游戏文件至列表"_s);
-        Platform::GridUpdateLocker update(NextGridFileList);
+        Platform::GridUpdateLocker update(ui->NextGridFileList);
         // Rows of one folder share its text, and rows of one picture (the
         // default icon) share the pixmap.
         QString folder;
@@ -130,8 +127,8 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
                 continue;
 
             // The reader looked the file up just before reading it; that
-            // gives what Tarnik_GetFileSize, Tarnik_GetFileDateTime and the
-            // attribute letters would each look up again.
+            // gives the size, the modification time and the attribute
+            // letters without a look-up of their own.
             const TitleInfo::CiaFileStatus &status = info.fileStatus();
             Platform::FileSummary summary =
                 Platform::regularFileSummary(path, status.size, status.modifiedSeconds,
@@ -148,12 +145,12 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
             FileListRowBuilder::FileListRowData data =
                 FileListRowBuilder::buildRow(info, context.releases.find(info.TitleID), context, facts);
 
-            const int row = NextGridFileList->addRow();
+            const int row = ui->NextGridFileList->addRow();
             if (data.hasNoSmdh)
                 ++HasNoSMDHNumInTotal;
             else
                 ++HasSMDHNumInTotal;
-            NextGridFileList->setCellBool(row, FileListColumnChecked, autoChecked);
+            ui->NextGridFileList->setCellBool(row, FileListColumnChecked, autoChecked);
             if (data.icon.isNull() || data.icon.cacheKey() != pictureKey) {
                 pictureKey = data.icon.cacheKey();
                 // The file's own icon stays in its three bytes a pixel.
@@ -161,19 +158,19 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
                     data.icon.format() == QImage::Format_BGR888 ? Qt::NoFormatConversion : Qt::AutoColor;
                 picture = QPixmap::fromImage(std::move(data.icon), flags);
             }
-            NextGridFileList->setCellObject(row, FileListColumnIcon, picture);
+            ui->NextGridFileList->setCellObject(row, FileListColumnIcon, picture);
             for (int column = FileListColumnFileName; column < FileListColumnCount; ++column) {
                 if (column == FileListColumnTransferProgress)
-                    NextGridFileList->setCellInt(row, column, 0);
+                    ui->NextGridFileList->setCellInt(row, column, 0);
                 else
-                    NextGridFileList->setCellText(row, column, data.cells[column]);
+                    ui->NextGridFileList->setCellText(row, column, data.cells[column]);
             }
             if (data.hasNoSmdh)
-                NextGridFileList->setRowTextColor(row, kNoSmdhColor);
+                ui->NextGridFileList->setRowTextColor(row, kNoSmdhColor);
             progress->setProgress(k, count);
         }
     }
-    setStatusPanelText(0, FileListRowBuilder::loadSummaryText(NextGridFileList->rowCount(),
+    setStatusPanelText(0, FileListRowBuilder::loadSummaryText(ui->NextGridFileList->rowCount(),
                                                               HasNoSMDHNumInTotal, HasSMDHNumInTotal));
 }
 
@@ -183,7 +180,7 @@ void TMainForm::ToolButtonReloadClick()
     HasNoSMDHNumInTotal = 0;
     HasSMDHNumInTotal = 0;
     const QStringList paths = rowFilePathNames(allRows());
-    NextGridFileList->clearRows();
+    ui->NextGridFileList->clearRows();
     AddCIAFilesToList(paths);
     StopTimeCounter(0);
     setStatusPanelText(1, GetTimeCounterText(0));
@@ -200,7 +197,7 @@ void TMainForm::writeTitleChoice(bool autoEng, bool autoJpn, bool user)
     RzRegIniFile.writeBool(kConfig, u"GameNameShowAutoEng"_s, autoEng);
     RzRegIniFile.writeBool(kConfig, u"GameNameShowAutoJpn"_s, autoJpn);
     RzRegIniFile.writeBool(kConfig, u"GameNameShowUser"_s, user);
-    RzComboBox4->setEnabled(user);
+    ui->RzComboBox4->setEnabled(user);
     ToolButtonReloadClick();
 }
 
@@ -209,7 +206,7 @@ void TMainForm::writeAgeChoice(bool autoEng, bool autoJpn, bool user)
     RzRegIniFile.writeBool(kConfig, u"GameAgeShowAutoEng"_s, autoEng);
     RzRegIniFile.writeBool(kConfig, u"GameAgeShowAutoJpn"_s, autoJpn);
     RzRegIniFile.writeBool(kConfig, u"GameAgeShowUser"_s, user);
-    RzComboBox3->setEnabled(user);
+    ui->RzComboBox3->setEnabled(user);
     ToolButtonReloadClick();
 }
 
@@ -223,61 +220,61 @@ void TMainForm::writeSourceChoice(bool readData)
 // A radio button's handler runs only when it becomes selected.
 void TMainForm::RadioButton1Click()
 {
-    if (RadioButton1->isChecked())
+    if (ui->RadioButton1->isChecked())
         writeAgeChoice(true, false, false);
 }
 
 void TMainForm::RadioButton2Click()
 {
-    if (RadioButton2->isChecked())
+    if (ui->RadioButton2->isChecked())
         writeAgeChoice(false, true, false);
 }
 
 void TMainForm::RadioButton3Click()
 {
-    if (RadioButton3->isChecked())
+    if (ui->RadioButton3->isChecked())
         writeAgeChoice(false, false, true);
 }
 
 void TMainForm::RadioButton4Click()
 {
-    if (RadioButton4->isChecked())
+    if (ui->RadioButton4->isChecked())
         writeTitleChoice(true, false, false);
 }
 
 void TMainForm::RadioButton5Click()
 {
-    if (RadioButton5->isChecked())
+    if (ui->RadioButton5->isChecked())
         writeTitleChoice(false, true, false);
 }
 
 void TMainForm::RadioButton6Click()
 {
-    if (RadioButton6->isChecked())
+    if (ui->RadioButton6->isChecked())
         writeTitleChoice(false, false, true);
 }
 
 void TMainForm::RadioButtonReadDataClick()
 {
-    if (RadioButtonReadData->isChecked())
+    if (ui->RadioButtonReadData->isChecked())
         writeSourceChoice(true);
 }
 
 void TMainForm::RadioButtonExternalDataClick()
 {
-    if (RadioButtonExternalData->isChecked())
+    if (ui->RadioButtonExternalData->isChecked())
         writeSourceChoice(false);
 }
 
 void TMainForm::RzComboBox3Change()
 {
-    RzRegIniFile.writeInteger(kConfig, u"GameAgeShowUserIndex"_s, RzComboBox3->currentIndex());
+    RzRegIniFile.writeInteger(kConfig, u"GameAgeShowUserIndex"_s, ui->RzComboBox3->currentIndex());
     ToolButtonReloadClick();
 }
 
 void TMainForm::RzComboBox4Change()
 {
-    RzRegIniFile.writeInteger(kConfig, u"GameNameShowUserIndex"_s, RzComboBox4->currentIndex());
+    RzRegIniFile.writeInteger(kConfig, u"GameNameShowUserIndex"_s, ui->RzComboBox4->currentIndex());
     ToolButtonReloadClick();
 }
 
@@ -286,7 +283,7 @@ bool TMainForm::RemoveDuplicateFiles(QStringList &List)
     const QList<int> vanished =
         FileGathering::removeVanishedPaths(rowFilePathNames(allRows()), AllFilePathNameList);
     if (!vanished.isEmpty())
-        NextGridFileList->deleteRows(vanished);
+        ui->NextGridFileList->deleteRows(vanished);
 
     std::unique_ptr<ProgressScope> scope;
     return FileGathering::RemoveDuplicateFiles(this, List, AllFilePathNameList, gatherProgress(scope));
@@ -317,13 +314,13 @@ void TMainForm::MMenuFileAddAFolderClick()
     RzRegIniFile.writeString(kConfig, u"SelectFolderDialogInitFolderName"_s, folder);
     RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogFormWidth"_s, size.width());
     RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogFormHeight"_s, size.height());
-    RzComboBoxPath->setEditText(folder);
-    AddComboHistory(u"DATAStore_RzComboBoxPath"_s, RzComboBoxPath);
+    ui->RzComboBoxPath->setEditText(folder);
+    AddComboHistory(u"DATAStore_RzComboBoxPath"_s, ui->RzComboBoxPath);
 
     QStringList list;
     std::unique_ptr<ProgressScope> scope;
     qsizetype skippedNames = 0;
-    if (FileGathering::FindFilesInFolder(folder, kCiaExt, CheckBoxFlagFindDeepin->isChecked(), list,
+    if (FileGathering::FindFilesInFolder(folder, kCiaExt, ui->CheckBoxFlagFindDeepin->isChecked(), list,
                                          gatherProgress(scope), &skippedNames)
         && RemoveDuplicateFiles(list))
         AddCIAFilesToList(list);
@@ -355,10 +352,10 @@ void TMainForm::WMDropFiles(const QStringList &dropped, qsizetype skippedNames)
     StartTimeCounter(0);
     if (!dropped.isEmpty()) {
         const QString &first = dropped.first();
-        RzComboBoxPath->setEditText(first.left(first.lastIndexOf(u'/') + 1));
+        ui->RzComboBoxPath->setEditText(first.left(first.lastIndexOf(u'/') + 1));
         QStringList list;
         std::unique_ptr<ProgressScope> scope;
-        if (FileGathering::FindFilesInList(dropped, kCiaExt, CheckBoxFlagFindDeepin->isChecked(), list,
+        if (FileGathering::FindFilesInList(dropped, kCiaExt, ui->CheckBoxFlagFindDeepin->isChecked(), list,
                                            gatherProgress(scope), &skippedNames)
             && RemoveDuplicateFiles(list))
             AddCIAFilesToList(list);

@@ -11,6 +11,8 @@
 #include "mainwindow/FileListColumns.h"
 #include "platform/Dialogs.h"
 
+#include "ui_MainForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -39,51 +41,51 @@ void runModal(Window *&variable, TMainForm *owner, Fill &&fill, After &&after)
 Install::InstallSettings TMainForm::installSettings() const
 {
     Install::InstallSettings settings;
-    settings.remoteIP = RzComboBoxRemoteIP->currentText();
-    settings.socketPort = FBISettings::socketPortFromText(EditPort->text());
-    settings.httpPort = FBISettings::httpPortFromText(EditHttpPort->text());
-    settings.bufferKiB = FBISettings::bufferSizeKiBFromText(RzComboBoxBufSize->currentText());
-    settings.fbiVersionIndex = RzComboBoxFBIVersion->currentIndex();
-    settings.fbiVersionText = RzComboBoxFBIVersion->currentText();
-    settings.computerIP = RzComboBoxComputerIP->currentText();
+    settings.remoteIP = ui->RzComboBoxRemoteIP->currentText();
+    settings.socketPort = FBISettings::socketPortFromText(ui->EditPort->text());
+    settings.httpPort = FBISettings::httpPortFromText(ui->EditHttpPort->text());
+    settings.bufferKiB = FBISettings::bufferSizeKiBFromText(ui->RzComboBoxBufSize->currentText());
+    settings.fbiVersionIndex = ui->RzComboBoxFBIVersion->currentIndex();
+    settings.fbiVersionText = ui->RzComboBoxFBIVersion->currentText();
+    settings.computerIP = ui->RzComboBoxComputerIP->currentText();
     return settings;
 }
 
 int TMainForm::fileRowCount() const
 {
-    return NextGridFileList->rowCount();
+    return ui->NextGridFileList->rowCount();
 }
 
 Install::RowFileDetails TMainForm::rowFileDetails(int row) const
 {
     Install::RowFileDetails details;
-    if (row < 0 || row >= NextGridFileList->rowCount())
+    if (row < 0 || row >= ui->NextGridFileList->rowCount())
         return details;
-    details.icon = NextGridFileList->cellObject(row, FileListColumnIcon);
-    details.titleShort = NextGridFileList->cellText(row, FileListColumnTitleShort);
-    details.titleLong = NextGridFileList->cellText(row, FileListColumnTitleLong);
-    details.titleChs = NextGridFileList->cellText(row, FileListColumnTitleChs);
-    details.productCode = NextGridFileList->cellText(row, FileListColumnProductCode);
-    details.titleID = NextGridFileList->cellText(row, FileListColumnTitleID);
+    details.icon = ui->NextGridFileList->cellObject(row, FileListColumnIcon);
+    details.titleShort = ui->NextGridFileList->cellText(row, FileListColumnTitleShort);
+    details.titleLong = ui->NextGridFileList->cellText(row, FileListColumnTitleLong);
+    details.titleChs = ui->NextGridFileList->cellText(row, FileListColumnTitleChs);
+    details.productCode = ui->NextGridFileList->cellText(row, FileListColumnProductCode);
+    details.titleID = ui->NextGridFileList->cellText(row, FileListColumnTitleID);
     return details;
 }
 
 void TMainForm::setRowTransferCells(int row, const std::optional<QString> &operation, std::optional<int> percent)
 {
-    if (row < 0 || row >= NextGridFileList->rowCount())
+    if (row < 0 || row >= ui->NextGridFileList->rowCount())
         return;
-    Platform::GridUpdateLocker update(NextGridFileList);
+    Platform::GridUpdateLocker update(ui->NextGridFileList);
     if (operation)
-        NextGridFileList->setCellText(row, FileListColumnTransferOperation, *operation);
+        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, *operation);
     if (percent)
-        NextGridFileList->setCellInt(row, FileListColumnTransferProgress, *percent);
+        ui->NextGridFileList->setCellInt(row, FileListColumnTransferProgress, *percent);
 }
 
 QList<int> TMainForm::tickedRows() const
 {
     QList<int> rows;
-    for (int row = 0; row < NextGridFileList->rowCount(); ++row) {
-        if (NextGridFileList->cellBool(row, FileListColumnChecked))
+    for (int row = 0; row < ui->NextGridFileList->rowCount(); ++row) {
+        if (ui->NextGridFileList->cellBool(row, FileListColumnChecked))
             rows.append(row);
     }
     return rows;
@@ -98,14 +100,14 @@ void TMainForm::setRowsReady(const QStringList &rowNumbers)
 {
     if (rowNumbers.isEmpty())
         return;
-    Platform::GridUpdateLocker update(NextGridFileList);
+    Platform::GridUpdateLocker update(ui->NextGridFileList);
     for (const QString &text : rowNumbers) {
         bool ok = false;
         const int row = text.toInt(&ok);
-        if (!ok || row < 0 || row >= NextGridFileList->rowCount())
+        if (!ok || row < 0 || row >= ui->NextGridFileList->rowCount())
             continue;
-        NextGridFileList->setCellText(row, FileListColumnTransferOperation, kReady);
-        NextGridFileList->setCellInt(row, FileListColumnTransferProgress, 0);
+        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, kReady);
+        ui->NextGridFileList->setCellInt(row, FileListColumnTransferProgress, 0);
     }
 }
 
@@ -146,9 +148,9 @@ QStringList TMainForm::openSocketPushWindow(const QList<int> &rows)
 
 void TMainForm::MMenuGoFBIClick()
 {
-    if (NextGridFileList->rowCount() == 0 || !PreflightCheck(kConfirmTransfer))
+    if (ui->NextGridFileList->rowCount() == 0 || !PreflightCheck(kConfirmTransfer))
         return;
-    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
+    if (ui->RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
         openUrlWindow(tickedRows(), 0);
         return;
     }
@@ -157,8 +159,8 @@ void TMainForm::MMenuGoFBIClick()
 
 void TMainForm::MMenuGoQRCodeClick()
 {
-    if (NextGridFileList->rowCount() == 0
-        || RzComboBoxFBIVersion->currentIndex() != FBISettings::UrlListVersionIndex)
+    if (ui->NextGridFileList->rowCount() == 0
+        || ui->RzComboBoxFBIVersion->currentIndex() != FBISettings::UrlListVersionIndex)
         return;
     openUrlWindow(tickedRows(), 1);
 }
@@ -173,16 +175,16 @@ void TMainForm::MMenuGoSendURLClick()
 
 void TMainForm::NxHyperlinkColumnClick(int row)
 {
-    if (row < 0 || row >= NextGridFileList->rowCount()
-        || NextGridFileList->cellText(row, FileListColumnTransferOperation) != kReady)
+    if (row < 0 || row >= ui->NextGridFileList->rowCount()
+        || ui->NextGridFileList->cellText(row, FileListColumnTransferOperation) != kReady)
         return;
     if (!PreflightCheck(kConfirmTransfer))
         return;
     {
-        Platform::GridUpdateLocker update(NextGridFileList);
-        NextGridFileList->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
+        Platform::GridUpdateLocker update(ui->NextGridFileList);
+        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
     }
-    if (RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
+    if (ui->RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
         // The row keeps "传输中...": the console fetches the file on its own.
         openUrlWindow({row}, 0);
         return;

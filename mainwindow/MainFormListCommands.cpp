@@ -13,6 +13,8 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOperations.h"
 
+#include "ui_MainForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -23,125 +25,128 @@ const QColor kUntickedNameColor(0x80, 0x80, 0x80);
 
 void TMainForm::setRowTicked(int row, bool ticked)
 {
-    NextGridFileList->setCellBool(row, FileListColumnChecked, ticked);
-    NextGridFileList->setCellTextColor(row, FileListColumnFileNameNew,
+    ui->NextGridFileList->setCellBool(row, FileListColumnChecked, ticked);
+    ui->NextGridFileList->setCellTextColor(row, FileListColumnFileNameNew,
                                        ticked ? palette().color(QPalette::WindowText) : kUntickedNameColor);
 }
 
 void TMainForm::setTicks(const QList<int> &rows, std::optional<bool> ticked)
 {
-    Platform::GridUpdateLocker update(NextGridFileList);
+    Platform::GridUpdateLocker update(ui->NextGridFileList);
     for (int row : rows)
-        setRowTicked(row, ticked.value_or(!NextGridFileList->cellBool(row, FileListColumnChecked)));
+        setRowTicked(row, ticked.value_or(!ui->NextGridFileList->cellBool(row, FileListColumnChecked)));
 }
 
 QList<int> TMainForm::allRows() const
 {
-    QList<int> rows(NextGridFileList->rowCount());
+    QList<int> rows(ui->NextGridFileList->rowCount());
     std::iota(rows.begin(), rows.end(), 0);
     return rows;
 }
 
 void TMainForm::PopupMenuFileListPopup()
 {
-    const bool rows = NextGridFileList->rowCount() > 0;
-    const bool selection = NextGridFileList->selectedCount() > 0;
-    const bool current = NextGridFileList->currentRow() >= 0;
-    for (QAction *item : {PopupMenuFileListReload, PopupMenuFileListSelectAll, PopupMenuFileListCheckedAllTrue,
-                          PopupMenuFileListCheckedAllFalse, PopupMenuFileListCheckedReverse})
+    const bool rows = ui->NextGridFileList->rowCount() > 0;
+    const bool selection = ui->NextGridFileList->selectedCount() > 0;
+    const bool current = ui->NextGridFileList->currentRow() >= 0;
+    for (QAction *item : {ui->PopupMenuFileListReload, ui->PopupMenuFileListSelectAll,
+                          ui->PopupMenuFileListCheckedAllTrue, ui->PopupMenuFileListCheckedAllFalse,
+                          ui->PopupMenuFileListCheckedReverse})
         item->setEnabled(rows);
     for (QAction *item :
-         {PopupMenuFileListSelectReverse, PopupMenuFileListSelectedCheckedTrue, PopupMenuFileListSelectedCheckedFalse,
-          PopupMenuFileListSelectedDelete, PopupMenuFileListSelectedMoveUp, PopupMenuFileListSelectedMoveDown,
-          PopupMenuFileListSelectedMoveToTop, PopupMenuFileListSelectedMoveToBottom, PopupMenuFileListSelectedFileCopy,
-          PopupMenuFileListSelectedFileMove, PopupMenuFileListSelectedFileDelete})
+         {ui->PopupMenuFileListSelectReverse, ui->PopupMenuFileListSelectedCheckedTrue,
+          ui->PopupMenuFileListSelectedCheckedFalse, ui->PopupMenuFileListSelectedDelete,
+          ui->PopupMenuFileListSelectedMoveUp, ui->PopupMenuFileListSelectedMoveDown,
+          ui->PopupMenuFileListSelectedMoveToTop, ui->PopupMenuFileListSelectedMoveToBottom,
+          ui->PopupMenuFileListSelectedFileCopy, ui->PopupMenuFileListSelectedFileMove,
+          ui->PopupMenuFileListSelectedFileDelete})
         item->setEnabled(selection);
-    for (QAction *item : {PopupMenuFileListSelectedOpenByExplorer, PopupMenuFileListSelectedOpenByCMD})
+    for (QAction *item : {ui->PopupMenuFileListSelectedOpenByExplorer, ui->PopupMenuFileListSelectedOpenByCMD})
         item->setEnabled(current);
 }
 
 void TMainForm::showFileListPopup(const QPoint &position)
 {
     PopupMenuFileListPopup();
-    PopupMenuFileList->popup(NextGridFileList->viewport()->mapToGlobal(position));
+    ui->PopupMenuFileList->popup(ui->NextGridFileList->viewport()->mapToGlobal(position));
 }
 
 void TMainForm::NextGridFileListEditAccept(int row)
 {
     // The grid has already stored the click; only the new name's colour follows it.
-    setRowTicked(row, NextGridFileList->cellBool(row, FileListColumnChecked));
+    setRowTicked(row, ui->NextGridFileList->cellBool(row, FileListColumnChecked));
 }
 
 void TMainForm::PopupMenuFileListCheckedAllTrueClick()
 {
-    if (NextGridFileList->rowCount() > 0)
+    if (ui->NextGridFileList->rowCount() > 0)
         setTicks(allRows(), true);
 }
 
 void TMainForm::PopupMenuFileListCheckedAllFalseClick()
 {
-    if (NextGridFileList->rowCount() > 0)
+    if (ui->NextGridFileList->rowCount() > 0)
         setTicks(allRows(), false);
 }
 
 void TMainForm::PopupMenuFileListCheckedReverseClick()
 {
-    if (NextGridFileList->rowCount() > 0)
+    if (ui->NextGridFileList->rowCount() > 0)
         setTicks(allRows(), std::nullopt);
 }
 
 void TMainForm::PopupMenuFileListSelectedCheckedTrueClick()
 {
-    if (NextGridFileList->selectedCount() > 0)
-        setTicks(NextGridFileList->selectedRows(), true);
+    if (ui->NextGridFileList->selectedCount() > 0)
+        setTicks(ui->NextGridFileList->selectedRows(), true);
 }
 
 void TMainForm::PopupMenuFileListSelectedCheckedFalseClick()
 {
-    if (NextGridFileList->selectedCount() > 0)
-        setTicks(NextGridFileList->selectedRows(), false);
+    if (ui->NextGridFileList->selectedCount() > 0)
+        setTicks(ui->NextGridFileList->selectedRows(), false);
 }
 
 void TMainForm::PopupMenuFileListSelectAllClick()
 {
-    if (NextGridFileList->rowCount() > 0)
-        NextGridFileList->selectAll();
+    if (ui->NextGridFileList->rowCount() > 0)
+        ui->NextGridFileList->selectAll();
 }
 
 void TMainForm::PopupMenuFileListSelectReverseClick()
 {
-    const QList<int> selected = NextGridFileList->selectedRows();
+    const QList<int> selected = ui->NextGridFileList->selectedRows();
     if (selected.isEmpty())
         return;
     QList<int> inverted;
-    const int rows = NextGridFileList->rowCount();
+    const int rows = ui->NextGridFileList->rowCount();
     for (int row = 0, next = 0; row < rows; ++row) {
         if (next < selected.size() && selected.at(next) == row)
             ++next;
         else
             inverted.append(row);
     }
-    NextGridFileList->setSelectedRows(inverted);
+    ui->NextGridFileList->setSelectedRows(inverted);
 }
 
 void TMainForm::PopupMenuFileListSelectedMoveUpClick()
 {
-    NextGridFileList->moveSelectedRowsUp();
+    ui->NextGridFileList->moveSelectedRowsUp();
 }
 
 void TMainForm::PopupMenuFileListSelectedMoveDownClick()
 {
-    NextGridFileList->moveSelectedRowsDown();
+    ui->NextGridFileList->moveSelectedRowsDown();
 }
 
 void TMainForm::PopupMenuFileListSelectedMoveToTopClick()
 {
-    NextGridFileList->moveSelectedRowsToTop();
+    ui->NextGridFileList->moveSelectedRowsToTop();
 }
 
 void TMainForm::PopupMenuFileListSelectedMoveToBottomClick()
 {
-    NextGridFileList->moveSelectedRowsToBottom();
+    ui->NextGridFileList->moveSelectedRowsToBottom();
 }
 
 void TMainForm::removeRows(const QList<int> &rows)
@@ -149,27 +154,27 @@ void TMainForm::removeRows(const QList<int> &rows)
     if (rows.isEmpty())
         return;
     FileGathering::removeLoadedPaths(AllFilePathNameList, rowFilePathNames(rows));
-    NextGridFileList->deleteRows(rows);
+    ui->NextGridFileList->deleteRows(rows);
 }
 
 void TMainForm::PopupMenuFileListSelectedDeleteClick()
 {
-    removeRows(NextGridFileList->selectedRows());
+    removeRows(ui->NextGridFileList->selectedRows());
 }
 
 void TMainForm::MMenuFileFileListClearClick()
 {
-    if (NextGridFileList->rowCount() == 0)
+    if (ui->NextGridFileList->rowCount() == 0)
         return;
     if (Platform::messageBox(this, u"即将清空列表内的文件，是否继续？"_s, u"温馨提示"_s, QMessageBox::Information,
                              QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     AllFilePathNameList.clear();
-    NextGridFileList->clearRows();
+    ui->NextGridFileList->clearRows();
     HasNoSMDHNumInTotal = 0;
     HasSMDHNumInTotal = 0;
-    RadioButtonNoRename->setChecked(true);
+    ui->RadioButtonNoRename->setChecked(true);
     setStatusPanelText(0, statusPanel0LayoutText());
 }
 
@@ -178,7 +183,7 @@ void TMainForm::SpeedButtonAutoFitClick()
     for (int column : {FileListColumnFileName, FileListColumnFileNameNew, FileListColumnTitleLong,
                        FileListColumnTitleShort, FileListColumnTitleChs, FileListColumnPublisher,
                        FileListColumnRegionLockout, FileListColumnAgeRating, FileListColumnFolder})
-        NextGridFileList->bestFitColumn(column);
+        ui->NextGridFileList->bestFitColumn(column);
 }
 
 namespace {
@@ -189,8 +194,8 @@ QString failureText(const QString &leadIn, const Platform::FileOperationResult &
 {
     QStringList lines{leadIn};
     for (const Platform::FileOperationItem &item : result.items) {
-        if (!item.ok)
-            lines.append(QDir::toNativeSeparators(item.source) + u"：" + item.error);
+        if (!item.outcome)
+            lines.append(QDir::toNativeSeparators(item.source) + u"：" + item.outcome.error().text);
     }
     return lines.join(u'\n');
 }
@@ -217,7 +222,7 @@ void TMainForm::finishFileOperation(const QList<int> &rows, const Platform::File
 
 void TMainForm::copyOrMoveSelectedFiles(bool move)
 {
-    const QList<int> rows = NextGridFileList->selectedRows();
+    const QList<int> rows = ui->NextGridFileList->selectedRows();
     if (rows.isEmpty()) {
         Platform::messageBox(this,
                              move ? u"请先在文件列表中选择要移动的文件项。"_s : u"请先在文件列表中选择要复制的文件项。"_s,
@@ -265,12 +270,12 @@ void TMainForm::PopupMenuFileListSelectedFileMoveClick()
 
 void TMainForm::PopupMenuFileListSelectedFileDeleteClick()
 {
-    const QList<int> rows = NextGridFileList->selectedRows();
+    const QList<int> rows = ui->NextGridFileList->selectedRows();
     if (rows.isEmpty())
         return;
     // The question the desktop asks before it takes files to the trash.
     const QString question = rows.size() == 1
-        ? u"确实要把“%1”放入回收站吗？"_s.arg(NextGridFileList->cellText(rows.first(), FileListColumnFileName))
+        ? u"确实要把“%1”放入回收站吗？"_s.arg(ui->NextGridFileList->cellText(rows.first(), FileListColumnFileName))
         : u"确实要把这 %1 项放入回收站吗？"_s.arg(rows.size());
     if (Platform::messageBox(this, question, u"删除文件"_s, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
@@ -281,14 +286,16 @@ void TMainForm::PopupMenuFileListSelectedFileDeleteClick()
 
 void TMainForm::PopupMenuFileListSelectedOpenByExplorerClick()
 {
-    const int row = NextGridFileList->currentRow();
+    const int row = ui->NextGridFileList->currentRow();
     if (row >= 0)
         Platform::showInFileManager(rowFilePathName(row));
 }
 
 void TMainForm::PopupMenuFileListSelectedOpenByCMDClick()
 {
-    const int row = NextGridFileList->currentRow();
+    const int row = ui->NextGridFileList->currentRow();
     if (row >= 0)
-        Platform::openTerminal(NextGridFileList->cellText(row, FileListColumnFolder));
+        // The command has no message of its own: a terminal that does not
+        // start simply does not appear.
+        static_cast<void>(Platform::openTerminal(ui->NextGridFileList->cellText(row, FileListColumnFolder)));
 }

@@ -10,6 +10,8 @@
 #include "mainwindow/BatchRename.h"
 #include "mainwindow/FileListColumns.h"
 
+#include "ui_MainForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -26,18 +28,18 @@ void TMainForm::setUpRename()
     connect(TimerInput, &QTimer::timeout, this, &TMainForm::TimerInputTimer);
     TimerInput->start();
 
-    QLineEdit *edit = RzComboBoxCIARename->lineEdit();
+    QLineEdit *edit = ui->RzComboBoxCIARename->lineEdit();
     connect(edit, &QLineEdit::textEdited, this, &TMainForm::RzComboBoxCIARenameChange);
-    connect(RzComboBoxCIARename, &QComboBox::activated, this, &TMainForm::RzComboBoxCIARenameChange);
+    connect(ui->RzComboBoxCIARename, &QComboBox::activated, this, &TMainForm::RzComboBoxCIARenameChange);
     edit->installEventFilter(this);
-    RzComboBoxCIARename->installEventFilter(this);
+    ui->RzComboBoxCIARename->installEventFilter(this);
 
     // The preview runs when "rename" becomes chosen; "keep" restores the names.
-    connect(RadioButtonRename, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(ui->RadioButtonRename, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             RadioButtonRenameClick();
     });
-    connect(RadioButtonNoRename, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(ui->RadioButtonNoRename, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             RadioButtonNoRenameClick();
     });
@@ -71,12 +73,12 @@ bool TMainForm::renameBoxEvent(QEvent *event)
 void TMainForm::RzComboBoxCIARenameChange()
 {
     TypeTimePoint = 0;
-    QLineEdit *edit = RzComboBoxCIARename->lineEdit();
+    QLineEdit *edit = ui->RzComboBoxCIARename->lineEdit();
     const BatchRename::ExpressionEdit cleaned =
-        BatchRename::removeExpressionInvalidChars(RzComboBoxCIARename->currentText(), edit->cursorPosition());
+        BatchRename::removeExpressionInvalidChars(ui->RzComboBoxCIARename->currentText(), edit->cursorPosition());
     if (!cleaned.changed)
         return;
-    RzComboBoxCIARename->setEditText(cleaned.text);
+    ui->RzComboBoxCIARename->setEditText(cleaned.text);
     edit->setCursorPosition(cleaned.caret);
 }
 
@@ -90,8 +92,8 @@ void TMainForm::RzComboBoxCIARenameExit()
 
 void TMainForm::RzComboBoxCIARenameKeyDown()
 {
-    if (RzComboBoxCIARename->hasFocus() || RzComboBoxCIARename->lineEdit()->hasFocus()) {
-        RzComboBoxCIARename->setEditText(QString());
+    if (ui->RzComboBoxCIARename->hasFocus() || ui->RzComboBoxCIARename->lineEdit()->hasFocus()) {
+        ui->RzComboBoxCIARename->setEditText(QString());
         TypeTimePoint = 0;
     }
 }
@@ -108,7 +110,7 @@ void TMainForm::TimerInputTimer()
     // A second after the last change the focused control gets an Enter; only
     // the expression box reacts to it, so the preview runs when it has focus.
     QWidget *focus = QApplication::focusWidget();
-    if (focus == RzComboBoxCIARename || focus == RzComboBoxCIARename->lineEdit())
+    if (focus == ui->RzComboBoxCIARename || focus == ui->RzComboBoxCIARename->lineEdit())
         RzComboBoxCIARenameKeyPress();
 }
 
@@ -125,81 +127,81 @@ void TMainForm::InsertTagToComboBox(QComboBox *Combo, const QString &Tag)
     RzComboBoxCIARenameChange();
 }
 
-void TMainForm::SpeedButton1Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(1)); }
-void TMainForm::SpeedButton2Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(2)); }
-void TMainForm::SpeedButton3Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(3)); }
-void TMainForm::SpeedButton4Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(4)); }
-void TMainForm::SpeedButton5Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(5)); }
-void TMainForm::SpeedButton6Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(6)); }
-void TMainForm::SpeedButton7Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(7)); }
-void TMainForm::SpeedButton8Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(8)); }
-void TMainForm::SpeedButton9Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(9)); }
-void TMainForm::SpeedButton10Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(10)); }
-void TMainForm::SpeedButton11Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(11)); }
-void TMainForm::SpeedButton12Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(12)); }
-void TMainForm::SpeedButton13Click() { InsertTagToComboBox(RzComboBoxCIARename, BatchRename::tagOfSpeedButton(13)); }
+void TMainForm::SpeedButton1Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(1)); }
+void TMainForm::SpeedButton2Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(2)); }
+void TMainForm::SpeedButton3Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(3)); }
+void TMainForm::SpeedButton4Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(4)); }
+void TMainForm::SpeedButton5Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(5)); }
+void TMainForm::SpeedButton6Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(6)); }
+void TMainForm::SpeedButton7Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(7)); }
+void TMainForm::SpeedButton8Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(8)); }
+void TMainForm::SpeedButton9Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(9)); }
+void TMainForm::SpeedButton10Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(10)); }
+void TMainForm::SpeedButton11Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(11)); }
+void TMainForm::SpeedButton12Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(12)); }
+void TMainForm::SpeedButton13Click() { InsertTagToComboBox(ui->RzComboBoxCIARename, BatchRename::tagOfSpeedButton(13)); }
 
 void TMainForm::RadioButtonRenameClick()
 {
-    const int rows = NextGridFileList->rowCount();
+    const int rows = ui->NextGridFileList->rowCount();
     if (rows == 0)
         return;
-    AddComboHistory(kStoreCIARename, RzComboBoxCIARename);
-    const QString expression = RzComboBoxCIARename->currentText();
-    const bool rename = RadioButtonRename->isChecked();
-    const BatchRename::RenameOptions options{Edit2->text(), CheckBox1->isChecked()};
-    Platform::GridUpdateLocker update(NextGridFileList);
+    AddComboHistory(kStoreCIARename, ui->RzComboBoxCIARename);
+    const QString expression = ui->RzComboBoxCIARename->currentText();
+    const bool rename = ui->RadioButtonRename->isChecked();
+    const BatchRename::RenameOptions options{ui->Edit2->text(), ui->CheckBox1->isChecked()};
+    Platform::GridUpdateLocker update(ui->NextGridFileList);
     QStringList cells;
     for (int row = 0; row < rows; ++row) {
-        if (!rename || !NextGridFileList->cellBool(row, FileListColumnChecked)) {
-            NextGridFileList->setCellText(row, FileListColumnFileNameNew,
-                                          NextGridFileList->cellText(row, FileListColumnFileName));
+        if (!rename || !ui->NextGridFileList->cellBool(row, FileListColumnChecked)) {
+            ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew,
+                                          ui->NextGridFileList->cellText(row, FileListColumnFileName));
             continue;
         }
         cells.clear();
         for (int column = 0; column < FileListColumnCount; ++column)
-            cells.append(NextGridFileList->cellText(row, column));
-        NextGridFileList->setCellText(row, FileListColumnFileNameNew,
+            cells.append(ui->NextGridFileList->cellText(row, column));
+        ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew,
                                       BatchRename::previewName(expression, cells, row + 1, rows, options));
     }
 }
 
 void TMainForm::RadioButtonNoRenameClick()
 {
-    const int rows = NextGridFileList->rowCount();
+    const int rows = ui->NextGridFileList->rowCount();
     if (rows == 0)
         return;
-    Platform::GridUpdateLocker update(NextGridFileList);
+    Platform::GridUpdateLocker update(ui->NextGridFileList);
     for (int row = 0; row < rows; ++row)
-        NextGridFileList->setCellText(row, FileListColumnFileNameNew,
-                                      NextGridFileList->cellText(row, FileListColumnFileName));
+        ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew,
+                                      ui->NextGridFileList->cellText(row, FileListColumnFileName));
 }
 
 void TMainForm::MMenuGoRenameClick()
 {
-    const int rows = NextGridFileList->rowCount();
+    const int rows = ui->NextGridFileList->rowCount();
     if (rows == 0)
         return;
     QList<BatchRename::RenameRow> renameRows;
     renameRows.reserve(rows);
     for (int row = 0; row < rows; ++row) {
-        renameRows.append({NextGridFileList->cellBool(row, FileListColumnChecked),
-                           NextGridFileList->cellText(row, FileListColumnFolder),
-                           NextGridFileList->cellText(row, FileListColumnFileName),
-                           NextGridFileList->cellText(row, FileListColumnFileNameNew)});
+        renameRows.append({ui->NextGridFileList->cellBool(row, FileListColumnChecked),
+                           ui->NextGridFileList->cellText(row, FileListColumnFolder),
+                           ui->NextGridFileList->cellText(row, FileListColumnFileName),
+                           ui->NextGridFileList->cellText(row, FileListColumnFileNameNew)});
     }
 
     BatchRename::RenameSummary summary;
     QList<BatchRename::PathChange> changes;
     {
         auto progress = beginProgress(u"正在批量更名"_s);
-        Platform::GridUpdateLocker update(NextGridFileList);
+        Platform::GridUpdateLocker update(ui->NextGridFileList);
         // Renames already done are recorded even when an error ends the run.
         const auto record = qScopeGuard([&] { BatchRename::replaceLoadedPaths(AllFilePathNameList, changes); });
         summary = BatchRename::renameRows(renameRows, [&](int row, const BatchRename::RenameRowResult &result) {
             if (result.outcome == BatchRename::RenameOutcome::Succeeded) {
-                NextGridFileList->setCellText(row, FileListColumnFileName, result.newFileName);
-                NextGridFileList->setCellText(row, FileListColumnFileNameNew, result.newFileName);
+                ui->NextGridFileList->setCellText(row, FileListColumnFileName, result.newFileName);
+                ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew, result.newFileName);
                 changes.append({result.oldPath, result.newPath});
             }
             progress->setProgress(row + 1, rows);

@@ -26,10 +26,11 @@
 #include "platform/InputBlocker.h"
 #include "platform/WindowPlacement.h"
 
+#include "ui_MainForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 const QString ProgramVersion = u"1.3"_s;
-TMainForm *MainForm = nullptr;
 
 namespace {
 
@@ -143,45 +144,46 @@ void setComboIndex(QComboBox *combo, int index)
 
 TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
     : QMainWindow(parent)
+    , ui(std::make_unique<Ui::MainForm>())
 {
-    setupUi(this);
+    ui->setupUi(this);
     setUpToolbarIcons();
     setUpFileListClearButton();
     setUpStatusBar();
-    NextGridFileList->setColumns(scaledToFont(fileListColumns(), NextGridFileList->fontMetrics()));
-    NextGridFileList->setRowHeight(kFileListRowHeight);
-    connect(NextGridFileList, &Platform::Grid::customContextMenuRequested, this, &TMainForm::showFileListPopup);
-    connect(NextGridFileList, &Platform::Grid::hyperlinkClicked, this,
+    ui->NextGridFileList->setColumns(scaledToFont(fileListColumns(), ui->NextGridFileList->fontMetrics()));
+    ui->NextGridFileList->setRowHeight(kFileListRowHeight);
+    connect(ui->NextGridFileList, &Platform::Grid::customContextMenuRequested, this, &TMainForm::showFileListPopup);
+    connect(ui->NextGridFileList, &Platform::Grid::hyperlinkClicked, this,
             [this](int row, int) { NxHyperlinkColumnClick(row); });
-    connect(NextGridFileList, &Platform::Grid::checkBoxToggled, this,
+    connect(ui->NextGridFileList, &Platform::Grid::checkBoxToggled, this,
             [this](int row, int, bool) { NextGridFileListEditAccept(row); });
     // The popup's shortcuts work before the menu was ever opened. F5 is the
     // View menu's already; a second owner would make it ambiguous.
-    for (QAction *item : PopupMenuFileList->actions()) {
-        if (item != PopupMenuFileListReload && !item->isSeparator())
+    for (QAction *item : ui->PopupMenuFileList->actions()) {
+        if (item != ui->PopupMenuFileListReload && !item->isSeparator())
             addAction(item);
     }
     RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
-    for (QGroupBox *box : {GroupBox1, GroupBox2, GroupBox3})
+    for (QGroupBox *box : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3})
         setBoldCaption(box);
     // Port boxes take digits only.
-    for (QLineEdit *port : {EditPort, EditHttpPort})
+    for (QLineEdit *port : {ui->EditPort, ui->EditHttpPort})
         port->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), port));
 
     // The path strip takes its width from the window, never from its
     // contents (the path box follows the strip).
-    RzToolbar->setMinimumSize(1, RzToolbar->minimumHeight());
-    RzComboBoxPath->setMinimumWidth(0);
+    ui->RzToolbar->setMinimumSize(1, ui->RzToolbar->minimumHeight());
+    ui->RzComboBoxPath->setMinimumWidth(0);
     // What is typed stays as typed: no inline completion from the remembered
     // entries (an editable box gets a completer of its own).
-    for (QComboBox *box : {RzComboBoxPath, RzComboBoxCIARename})
+    for (QComboBox *box : {ui->RzComboBoxPath, ui->RzComboBoxCIARename})
         box->setCompleter(nullptr);
 
     setUpRename();
 
-    StatusBar->installEventFilter(this);
-    RzGroupBox1->installEventFilter(this);
-    RzToolbar->installEventFilter(this);
+    ui->StatusBar->installEventFilter(this);
+    ui->RzGroupBox1->installEventFilter(this);
+    ui->RzToolbar->installEventFilter(this);
 
     ApplicationIniFilePathName = iniFilePathName.isEmpty()
         ? settingsPathForExecutable(QCoreApplication::applicationFilePath())
@@ -203,6 +205,26 @@ QString TMainForm::statusPanel0LayoutText()
     return kStatusPanel0Layout;
 }
 
+const Platform::IniStore &TMainForm::settings() const
+{
+    return RzRegIniFile;
+}
+
+const LayoutScale::MainFormSizes &TMainForm::layoutSizes() const
+{
+    return m_sizes;
+}
+
+const QStringList &TMainForm::loadedFilePathNames() const
+{
+    return AllFilePathNameList;
+}
+
+int TMainForm::smdhFileCount() const
+{
+    return HasSMDHNumInTotal;
+}
+
 QLabel *TMainForm::statusPanel(int index) const
 {
     return index >= 0 && index < 3 ? m_statusPanels[index] : nullptr;
@@ -218,33 +240,33 @@ void TMainForm::setUpStatusBar()
 {
     static const int widths[3] = {450, 85, 50};
     const QString texts[3] = {kStatusPanel0Layout, u"36000.888 秒"_s, QString()};
-    StatusBar->setContentsMargins(0, 0, 0, 0);
+    ui->StatusBar->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 3; ++i) {
-        auto *panel = new QLabel(texts[i], StatusBar);
+        auto *panel = new QLabel(texts[i], ui->StatusBar);
         panel->setObjectName(u"StatusBarPanel%1"_s.arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setMinimumWidth(widths[i]);
         if (i < 2)
             panel->setFixedWidth(widths[i]);
-        StatusBar->addWidget(panel, i == 2 ? 1 : 0);
+        ui->StatusBar->addWidget(panel, i == 2 ? 1 : 0);
         m_statusPanels[i] = panel;
     }
 }
 
 void TMainForm::setUpToolbarIcons()
 {
-    QAction *const actions[] = {ToolButtonAddFiles, ToolButtonAddAFolder, ToolButtonFileListClear,
-                                ToolButtonMode0, ToolButtonMode1, ToolButtonMode2, ToolButtonReload,
-                                ToolButtonRename, ToolButtonTransAllToFBI, ToolButtonQRCode,
-                                ToolButtonFBIURL, ToolButtonAbout};
+    QAction *const actions[] = {ui->ToolButtonAddFiles, ui->ToolButtonAddAFolder, ui->ToolButtonFileListClear,
+                                ui->ToolButtonMode0, ui->ToolButtonMode1, ui->ToolButtonMode2,
+                                ui->ToolButtonReload, ui->ToolButtonRename, ui->ToolButtonTransAllToFBI,
+                                ui->ToolButtonQRCode, ui->ToolButtonFBIURL, ui->ToolButtonAbout};
     for (int i = 0; i < ToolbarIcons::Count; ++i)
         actions[i]->setIcon(ToolbarIcons::icon(ToolbarIcons::Index(i)));
     // Owned by the window and made after the bar, so it outlives the bar.
     auto *barStyle = new ToolBarStyle;
     barStyle->setParent(this);
-    ToolBar->setStyle(barStyle);
-    paintGradient(RzToolbar, QColor(0xdb, 0xe9, 0xf6));
+    ui->ToolBar->setStyle(barStyle);
+    paintGradient(ui->RzToolbar, QColor(0xdb, 0xe9, 0xf6));
 }
 
 void TMainForm::setUpFileListClearButton()
@@ -253,12 +275,12 @@ void TMainForm::setUpFileListClearButton()
     // indeterminate look: its disabled picture on a dithered face. Its hint
     // is kept, not shown.
     const QPixmap grey = ToolbarIcons::icon(ToolbarIcons::ClearList)
-                             .pixmap(ToolBar->iconSize(), devicePixelRatio(), QIcon::Disabled);
+                             .pixmap(ui->ToolBar->iconSize(), devicePixelRatio(), QIcon::Disabled);
     QIcon indeterminate;
     indeterminate.addPixmap(grey, QIcon::Normal);
     indeterminate.addPixmap(grey, QIcon::Disabled);
-    ToolButtonFileListClear->setIcon(indeterminate);
-    m_fileListClearButton = ToolBar->widgetForAction(ToolButtonFileListClear);
+    ui->ToolButtonFileListClear->setIcon(indeterminate);
+    m_fileListClearButton = ui->ToolBar->widgetForAction(ui->ToolButtonFileListClear);
     QPalette palette = m_fileListClearButton->palette();
     palette.setBrush(QPalette::Button, QBrush(palette.color(QPalette::Light), Qt::Dense4Pattern));
     m_fileListClearButton->setPalette(palette);
@@ -270,14 +292,7 @@ void TMainForm::FormCreate()
 {
     setWindowTitle(u"TARNIK Sorvane "_s + ProgramVersion);
 
-    DPI = LayoutScale::factorFromReferenceTop(SpeedButton13->y());
-    DPI_PanelRzProgressBarPadding1 = LayoutScale::scaled(3, DPI);
-    DPI_PanelRzProgressBarPadding2 = LayoutScale::scaled(13, DPI);
-    DPI_OriginalFormWidth = LayoutScale::scaled(884, DPI);
-    DPI_RzToolbarPath = LayoutScale::scaled(595, DPI);
-    DPI_RzPageControlMode0Height = LayoutScale::scaled(80, DPI);
-    DPI_RzPageControlMode1Height = LayoutScale::scaled(80, DPI);
-    DPI_RzPageControlMode2Height = LayoutScale::scaled(25, DPI);
+    m_sizes = LayoutScale::mainFormSizes(LayoutScale::factorFromReferenceTop(ui->SpeedButton13->y()));
 
     HasNoSMDHNumInTotal = 0;
     HasSMDHNumInTotal = 0;
@@ -287,14 +302,14 @@ void TMainForm::FormCreate()
     RzRegIniFile.setFilePath(QString());
     RzRegIniFile.setFilePath(ApplicationIniFilePathName);
 
-    PanelRzProgressBar->hide();
-    PanelRzProgressBar->setParent(StatusBar);
-    PanelRzProgressBar->setMaximumHeight(QWIDGETSIZE_MAX);
-    const int edge = LayoutScale::scaled(1, DPI);
-    PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + DPI_PanelRzProgressBarPadding1, edge,
-                                    PanelRzProgressBar->width(), StatusBar->height() - edge);
+    ui->PanelRzProgressBar->hide();
+    ui->PanelRzProgressBar->setParent(ui->StatusBar);
+    ui->PanelRzProgressBar->setMaximumHeight(QWIDGETSIZE_MAX);
+    const int edge = LayoutScale::scaled(1, m_sizes.DPI);
+    ui->PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + m_sizes.DPI_PanelRzProgressBarPadding1, edge,
+                                    ui->PanelRzProgressBar->width(), ui->StatusBar->height() - edge);
 
-    RzPageControl->tabBar()->hide();
+    ui->RzPageControl->tabBar()->hide();
 
     const int mode = RzRegIniFile.readInteger(kConfig, u"FunctionMode"_s, 0);
     if (mode >= 0 && mode <= 2)
@@ -302,10 +317,10 @@ void TMainForm::FormCreate()
 
     readOptions();
 
-    LoadComboBoxItems(kStorePath, RzComboBoxPath);
-    LoadComboBoxItems(kStoreRemoteIP, RzComboBoxRemoteIP);
-    LoadComboBoxItems(kStoreComputerIP, RzComboBoxComputerIP);
-    LoadComboBoxItems(kStoreCIARename, RzComboBoxCIARename);
+    LoadComboBoxItems(kStorePath, ui->RzComboBoxPath);
+    LoadComboBoxItems(kStoreRemoteIP, ui->RzComboBoxRemoteIP);
+    LoadComboBoxItems(kStoreComputerIP, ui->RzComboBoxComputerIP);
+    LoadComboBoxItems(kStoreCIARename, ui->RzComboBoxCIARename);
 
     setAcceptDrops(true);
 }
@@ -319,42 +334,41 @@ void TMainForm::readOptions()
         return RzRegIniFile.readInteger(kConfig, key, defaultValue);
     };
 
-    CheckBoxFlagFindDeepin->setChecked(readBool(u"FindDeepin"_s, true));
-    CheckBoxAutoChecked->setChecked(readBool(u"AutoChecked"_s, false));
+    ui->CheckBoxFlagFindDeepin->setChecked(readBool(u"FindDeepin"_s, true));
+    ui->CheckBoxAutoChecked->setChecked(readBool(u"AutoChecked"_s, false));
 
-    setRadioChecked(RadioButton4, readBool(u"GameNameShowAutoEng"_s, true));
-    setRadioChecked(RadioButton5, readBool(u"GameNameShowAutoJpn"_s, false));
-    setRadioChecked(RadioButton6, readBool(u"GameNameShowUser"_s, false));
-    setComboIndex(RzComboBox4, readInt(u"GameNameShowUserIndex"_s, 0));
+    setRadioChecked(ui->RadioButton4, readBool(u"GameNameShowAutoEng"_s, true));
+    setRadioChecked(ui->RadioButton5, readBool(u"GameNameShowAutoJpn"_s, false));
+    setRadioChecked(ui->RadioButton6, readBool(u"GameNameShowUser"_s, false));
+    setComboIndex(ui->RzComboBox4, readInt(u"GameNameShowUserIndex"_s, 0));
 
-    setRadioChecked(RadioButton1, readBool(u"GameAgeShowAutoEng"_s, true));
-    setRadioChecked(RadioButton2, readBool(u"GameAgeShowAutoJpn"_s, false));
-    setRadioChecked(RadioButton3, readBool(u"GameAgeShowUser"_s, false));
-    setComboIndex(RzComboBox3, readInt(u"GameAgeShowUserIndex"_s, 0));
+    setRadioChecked(ui->RadioButton1, readBool(u"GameAgeShowAutoEng"_s, true));
+    setRadioChecked(ui->RadioButton2, readBool(u"GameAgeShowAutoJpn"_s, false));
+    setRadioChecked(ui->RadioButton3, readBool(u"GameAgeShowUser"_s, false));
+    setComboIndex(ui->RzComboBox3, readInt(u"GameAgeShowUserIndex"_s, 0));
 
-    setRadioChecked(RadioButtonReadData, readBool(u"ReadDataInfoShow"_s, true));
-    setRadioChecked(RadioButtonExternalData, readBool(u"ExternalDataInfoShow"_s, false));
+    setRadioChecked(ui->RadioButtonReadData, readBool(u"ReadDataInfoShow"_s, true));
+    setRadioChecked(ui->RadioButtonExternalData, readBool(u"ExternalDataInfoShow"_s, false));
 
-    Edit2->setText(RzRegIniFile.readString(kConfig, u"MaohaoReplaceText"_s, u"："_s));
-    CheckBox1->setChecked(readBool(u"Use0FillNumber"_s, true));
+    ui->Edit2->setText(RzRegIniFile.readString(kConfig, u"MaohaoReplaceText"_s, u"："_s));
+    ui->CheckBox1->setChecked(readBool(u"Use0FillNumber"_s, true));
 
-    setComboIndex(RzComboBoxFBIVersion, readInt(u"FBIVersion"_s, 0));
-    RzComboBoxRemoteIP->setEditText(RzRegIniFile.readString(kConfig, u"3DSIP"_s));
-    EditPort->setText(RzRegIniFile.readString(kConfig, u"SocketPort"_s, u"5000"_s));
-    setComboIndex(RzComboBoxBufSize, readInt(u"BufferSize"_s, 2));
+    setComboIndex(ui->RzComboBoxFBIVersion, readInt(u"FBIVersion"_s, 0));
+    ui->RzComboBoxRemoteIP->setEditText(RzRegIniFile.readString(kConfig, u"3DSIP"_s));
+    ui->EditPort->setText(RzRegIniFile.readString(kConfig, u"SocketPort"_s, u"5000"_s));
+    setComboIndex(ui->RzComboBoxBufSize, readInt(u"BufferSize"_s, 2));
     RzComboBoxBufSizeChange();
-    EditHttpPort->setText(RzRegIniFile.readString(kConfig, u"HTTPPort"_s, u"8080"_s));
+    ui->EditHttpPort->setText(RzRegIniFile.readString(kConfig, u"HTTPPort"_s, u"8080"_s));
 }
 
 void TMainForm::FormClose()
 {
     AllFilePathNameList.clear();
-    RzRegIniFile.writeString(kConfig, u"3DSIP"_s, RzComboBoxRemoteIP->currentText());
-    RzRegIniFile.writeString(kConfig, u"SocketPort"_s, EditPort->text());
-    RzRegIniFile.writeString(kConfig, u"HTTPPort"_s, EditHttpPort->text());
-    QString error;
-    if (!RzRegIniFile.save(&error))
-        Platform::showError(error);
+    RzRegIniFile.writeString(kConfig, u"3DSIP"_s, ui->RzComboBoxRemoteIP->currentText());
+    RzRegIniFile.writeString(kConfig, u"SocketPort"_s, ui->EditPort->text());
+    RzRegIniFile.writeString(kConfig, u"HTTPPort"_s, ui->EditHttpPort->text());
+    if (const Platform::Result<void> saved = RzRegIniFile.save(); !saved)
+        Platform::showError(saved.error().text);
 }
 
 void TMainForm::setVisible(bool visible)
@@ -387,16 +401,16 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == RzComboBoxCIARename || watched == RzComboBoxCIARename->lineEdit()) && renameBoxEvent(event))
+    if ((watched == ui->RzComboBoxCIARename || watched == ui->RzComboBoxCIARename->lineEdit()) && renameBoxEvent(event))
         return true;
     if (watched == m_fileListClearButton && event->type() == QEvent::ToolTip)
         return true;
     if (event->type() == QEvent::Resize) {
-        if (watched == StatusBar)
+        if (watched == ui->StatusBar)
             StatusBarResize();
-        else if (watched == RzGroupBox1)
+        else if (watched == ui->RzGroupBox1)
             RzGroupBox1Resize();
-        else if (watched == RzToolbar)
+        else if (watched == ui->RzToolbar)
             RzToolbarResize();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -404,26 +418,26 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::StatusBarResize()
 {
-    const int width = this->width() - (m_statusPanels[0]->width() + DPI_PanelRzProgressBarPadding1)
-        - DPI_PanelRzProgressBarPadding2;
-    const int edge = LayoutScale::scaled(1, DPI);
-    PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + DPI_PanelRzProgressBarPadding1, edge,
-                                    qMax(0, width), StatusBar->height() - edge);
+    const int width = this->width() - (m_statusPanels[0]->width() + m_sizes.DPI_PanelRzProgressBarPadding1)
+        - m_sizes.DPI_PanelRzProgressBarPadding2;
+    const int edge = LayoutScale::scaled(1, m_sizes.DPI);
+    ui->PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + m_sizes.DPI_PanelRzProgressBarPadding1, edge,
+                                    qMax(0, width), ui->StatusBar->height() - edge);
 }
 
 void TMainForm::RzGroupBox1Resize()
 {
     // The grid fills the frame below its banner.
-    NextGridFileList->setGeometry(RzGroupBox1->contentsRect());
-    PanelMiniToolbarRename->move(RzGroupBox1->width() - PanelMiniToolbarRename->width(),
-                                 PanelMiniToolbarRename->y());
+    ui->NextGridFileList->setGeometry(ui->RzGroupBox1->contentsRect());
+    ui->PanelMiniToolbarRename->move(ui->RzGroupBox1->width() - ui->PanelMiniToolbarRename->width(),
+                                 ui->PanelMiniToolbarRename->y());
 }
 
 void TMainForm::RzToolbarResize()
 {
     // Qt has no negative widths; below zero the box simply vanishes.
-    const int width = DPI_RzToolbarPath + (RzToolbar->width() - DPI_OriginalFormWidth);
-    RzComboBoxPath->setFixedWidth(qMax(0, width));
+    const int width = m_sizes.DPI_RzToolbarPath + (ui->RzToolbar->width() - m_sizes.DPI_OriginalFormWidth);
+    ui->RzComboBoxPath->setFixedWidth(qMax(0, width));
 }
 
 void TMainForm::MMenuFileExitClick()
@@ -456,28 +470,28 @@ void TMainForm::SetFunctionMode(int Mode)
 {
     if (Mode != 1 && Mode != 2)
         Mode = 0;
-    QAction *const menuItems[] = {MMenuViewMode0, MMenuViewMode1, MMenuViewMode2};
-    QAction *const toolButtons[] = {ToolButtonMode0, ToolButtonMode1, ToolButtonMode2};
+    QAction *const menuItems[] = {ui->MMenuViewMode0, ui->MMenuViewMode1, ui->MMenuViewMode2};
+    QAction *const toolButtons[] = {ui->ToolButtonMode0, ui->ToolButtonMode1, ui->ToolButtonMode2};
     menuItems[Mode]->setChecked(true);
     for (int i = 0; i < 3; ++i)
         toolButtons[i]->setChecked(i == Mode);
 
-    MMenuGoRename->setEnabled(Mode == 1);
-    ToolButtonRename->setEnabled(Mode == 1);
-    MMenuGoFBI->setEnabled(Mode == 2);
-    ToolButtonTransAllToFBI->setEnabled(Mode == 2);
-    const bool urlCommands = Mode == 2 && RzComboBoxFBIVersion->currentIndex() == 2;
-    for (QAction *command : {MMenuGoQRCode, ToolButtonQRCode, MMenuGoSendURL, ToolButtonFBIURL})
+    ui->MMenuGoRename->setEnabled(Mode == 1);
+    ui->ToolButtonRename->setEnabled(Mode == 1);
+    ui->MMenuGoFBI->setEnabled(Mode == 2);
+    ui->ToolButtonTransAllToFBI->setEnabled(Mode == 2);
+    const bool urlCommands = Mode == 2 && ui->RzComboBoxFBIVersion->currentIndex() == 2;
+    for (QAction *command : {ui->MMenuGoQRCode, ui->ToolButtonQRCode, ui->MMenuGoSendURL, ui->ToolButtonFBIURL})
         command->setEnabled(urlCommands);
 
-    QWidget *const pages[] = {TabSheetInfo, TabSheetRename, TabSheetFBI};
-    RzPageControl->setCurrentWidget(pages[Mode]);
-    NextGridFileList->setColumnVisible(FileListColumnFileNameNew, Mode == 1);
-    NextGridFileList->setColumnVisible(FileListColumnTransferOperation, Mode == 2);
-    NextGridFileList->setColumnVisible(FileListColumnTransferProgress, Mode == 2);
-    const int heights[] = {DPI_RzPageControlMode0Height, DPI_RzPageControlMode1Height,
-                           DPI_RzPageControlMode2Height};
-    RzPageControl->setFixedHeight(heights[Mode]);
+    QWidget *const pages[] = {ui->TabSheetInfo, ui->TabSheetRename, ui->TabSheetFBI};
+    ui->RzPageControl->setCurrentWidget(pages[Mode]);
+    ui->NextGridFileList->setColumnVisible(FileListColumnFileNameNew, Mode == 1);
+    ui->NextGridFileList->setColumnVisible(FileListColumnTransferOperation, Mode == 2);
+    ui->NextGridFileList->setColumnVisible(FileListColumnTransferProgress, Mode == 2);
+    const int heights[] = {m_sizes.DPI_RzPageControlMode0Height, m_sizes.DPI_RzPageControlMode1Height,
+                           m_sizes.DPI_RzPageControlMode2Height};
+    ui->RzPageControl->setFixedHeight(heights[Mode]);
     static const QString names[] = {u"信息查看模式"_s, u"批量更名模式"_s, u"FBI无线传输模式"_s};
     setStatusPanelText(2, names[Mode]);
 }
@@ -505,27 +519,27 @@ void TMainForm::MMenuViewMode2Click()
 
 void TMainForm::CheckBoxFlagFindDeepinClick()
 {
-    RzRegIniFile.writeBool(kConfig, u"FindDeepin"_s, CheckBoxFlagFindDeepin->isChecked());
+    RzRegIniFile.writeBool(kConfig, u"FindDeepin"_s, ui->CheckBoxFlagFindDeepin->isChecked());
 }
 
 void TMainForm::CheckBoxAutoCheckedClick()
 {
-    RzRegIniFile.writeBool(kConfig, u"AutoChecked"_s, CheckBoxAutoChecked->isChecked());
+    RzRegIniFile.writeBool(kConfig, u"AutoChecked"_s, ui->CheckBoxAutoChecked->isChecked());
 }
 
 void TMainForm::Edit2Change()
 {
-    RzRegIniFile.writeString(kConfig, u"MaohaoReplaceText"_s, Edit2->text());
+    RzRegIniFile.writeString(kConfig, u"MaohaoReplaceText"_s, ui->Edit2->text());
 }
 
 void TMainForm::CheckBox1Click()
 {
-    RzRegIniFile.writeBool(kConfig, u"Use0FillNumber"_s, CheckBox1->isChecked());
+    RzRegIniFile.writeBool(kConfig, u"Use0FillNumber"_s, ui->CheckBox1->isChecked());
 }
 
 void TMainForm::RzComboBoxBufSizeChange()
 {
-    RzRegIniFile.writeInteger(kConfig, u"BufferSize"_s, RzComboBoxBufSize->currentIndex());
+    RzRegIniFile.writeInteger(kConfig, u"BufferSize"_s, ui->RzComboBoxBufSize->currentIndex());
 }
 
 void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
@@ -589,17 +603,17 @@ std::unique_ptr<TMainForm::ProgressScope> TMainForm::beginProgress(const QString
 TMainForm::ProgressScope::ProgressScope(TMainForm &form, const QString &caption)
     : m_form(form)
 {
-    m_form.RzProgressBar->setValue(0);
-    m_form.PanelRzProgressBar->show();
-    m_form.PanelRzProgressBar->raise();
-    m_form.RzStatusPaneStatusBar->setText(caption);
-    m_form.RzStatusPaneStatusBar->repaint();
+    m_form.ui->RzProgressBar->setValue(0);
+    m_form.ui->PanelRzProgressBar->show();
+    m_form.ui->PanelRzProgressBar->raise();
+    m_form.ui->RzStatusPaneStatusBar->setText(caption);
+    m_form.ui->RzStatusPaneStatusBar->repaint();
     m_blocker = std::make_unique<Platform::InputBlocker>(&m_form);
 }
 
 TMainForm::ProgressScope::~ProgressScope()
 {
-    m_form.PanelRzProgressBar->hide();
+    m_form.ui->PanelRzProgressBar->hide();
     m_blocker.reset();
 }
 
@@ -617,5 +631,5 @@ void TMainForm::ProgressScope::pumpMessages()
 void TMainForm::ProgressScope::setProgress(qint64 done, qint64 total)
 {
     const int percent = total > 0 ? int(done * 100 / total) : 0;
-    m_form.RzProgressBar->setValue(qBound(0, percent, 100));
+    m_form.ui->RzProgressBar->setValue(qBound(0, percent, 100));
 }

@@ -3,16 +3,14 @@
 #include <memory>
 #include <optional>
 
-#include <QMainWindow>
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QStringList>
 
 #include "install/InstallHost.h"
 #include "mainwindow/FileGathering.h"
+#include "mainwindow/LayoutScale.h"
 #include "platform/IniStore.h"
-
-#include "ui_MainForm.h"
 
 class QComboBox;
 class QTimer;
@@ -24,9 +22,15 @@ class InputBlocker;
 class WindowPlacement;
 } // namespace Platform
 
+namespace Ui {
+class MainForm;
+} // namespace Ui
+
 extern const QString ProgramVersion;
 
-class TMainForm final : public QMainWindow, public Ui::MainForm, public Install::InstallHost
+// The main window. Its controls are the form's (forms/MainForm.ui), known
+// by their object names; the handlers are its public slots.
+class TMainForm final : public QMainWindow, public Install::InstallHost
 {
     Q_OBJECT
 
@@ -38,10 +42,11 @@ public:
     // Status bar panels 0 (load summary), 1 (elapsed time), 2 (mode or rename summary).
     QLabel *statusPanel(int index) const;
     void setStatusPanelText(int index, const QString &text);
+    // What panel 0 shows while no file is loaded.
+    static QString statusPanel0LayoutText();
 
     quint64 Tarnik_GetFileSize(const QString &FileName) const override;
     QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const override;
-    QDateTime Tarnik_GetFileDateTime(const QString &FileName, int FileTimeType) const;
 
     // Where the release list, the Chinese title list and the covers are
     // looked for: the program's folder unless set otherwise.
@@ -69,17 +74,16 @@ public:
     class ProgressScope;
     std::unique_ptr<ProgressScope> beginProgress(const QString &caption);
 
-    Platform::IniStore RzRegIniFile;
-
-    double DPI = 1.0;
-    int DPI_PanelRzProgressBarPadding1 = 0;
-    int DPI_PanelRzProgressBarPadding2 = 0;
-    int DPI_OriginalFormWidth = 0;
-    int DPI_RzToolbarPath = 0;
-    int DPI_RzPageControlMode0Height = 0;
-    int DPI_RzPageControlMode1Height = 0;
-    int DPI_RzPageControlMode2Height = 0;
-    QString ApplicationIniFilePathName;
+    // The settings as they stand in memory, to be written at close.
+    const Platform::IniStore &settings() const;
+    // The sizes set in code, at the scale the window was laid out at.
+    const LayoutScale::MainFormSizes &layoutSizes() const;
+    // The full path of every file handed to the loader since the list was
+    // last cleared, in the order added.
+    const QStringList &loadedFilePathNames() const;
+    // Files with readable title information among those the load summary
+    // counts (since the list was last cleared or reloaded).
+    int smdhFileCount() const;
 
 public slots:
     void MMenuFileExitClick();
@@ -173,10 +177,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    friend class TestMainForm;
-    friend class TestListCommands;
-    friend class TestRenameWindow;
-
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -220,7 +220,6 @@ private:
     void copyOrMoveSelectedFiles(bool move);
     void finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
                              const QString &doneText, const QString &failedText);
-    static QString statusPanel0LayoutText();
 
     void SetFunctionMode(int Mode);
     void writeFunctionMode(int mode);
@@ -234,6 +233,10 @@ private:
     void setUpToolbarIcons();
     void setUpFileListClearButton();
 
+    std::unique_ptr<Ui::MainForm> ui;
+    Platform::IniStore RzRegIniFile;
+    LayoutScale::MainFormSizes m_sizes;
+    QString ApplicationIniFilePathName;
     QStringList AllFilePathNameList;
     int HasNoSMDHNumInTotal = 0;
     int HasSMDHNumInTotal = 0;
@@ -268,5 +271,3 @@ private:
     std::unique_ptr<Platform::InputBlocker> m_blocker;
     QElapsedTimer m_sincePump;
 };
-
-extern TMainForm *MainForm;

@@ -12,12 +12,9 @@ int main(int argc, char *argv[])
     setUpApplication();
 
     TMainForm form;
-    MainForm = &form;
     StopTimeCounter(0);
     form.setStatusPanelText(1, GetTimeCounterText(0));
 
     form.show();
-    const int result = QApplication::exec();
-    MainForm = nullptr;
-    return result;
+    return QApplication::exec();
 }

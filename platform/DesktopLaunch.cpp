@@ -1,11 +1,15 @@
 #include "platform/DesktopLaunch.h"
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include "platform/SystemErrorText.h"
 
 #ifdef SORVANE_HAVE_QTDBUS
 #include <QDBusConnection>
@@ -37,18 +41,20 @@ LaunchCommand terminalCommand(const QString &folder, const QProcessEnvironment &
     return command;
 }
 
-bool startDetached(const LaunchCommand &command)
+Result<void> startDetached(const LaunchCommand &command)
 {
     if (command.program.isEmpty())
-        return false;
+        return systemError(ENOENT);
     QProcess process;
     process.setProgram(command.program);
     process.setArguments(command.arguments);
     process.setWorkingDirectory(command.workingDirectory);
-    return process.startDetached();
+    if (!process.startDetached())
+        return Error{command.program, 0, process.errorString()};
+    return {};
 }
 
-bool openTerminal(const QString &folder)
+Result<void> openTerminal(const QString &folder)
 {
     return startDetached(terminalCommand(folder));
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "platform/Result.h"
+
 // Showing a file in the desktop's file manager and opening a terminal in a
 // folder. Paths are only ever passed as separate arguments, URLs or the
 // working directory, never through a shell.
@@ -26,11 +28,12 @@ struct LaunchCommand
 LaunchCommand terminalCommand(const QString &folder,
                               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
-// Starts the command without waiting for it; false when it could not start.
-bool startDetached(const LaunchCommand &command);
+// Starts the command without waiting for it. An empty program fails with
+// ENOENT; a program that does not start, with the reason Qt gives.
+Result<void> startDetached(const LaunchCommand &command);
 
 // terminalCommand(folder) started detached.
-bool openTerminal(const QString &folder);
+Result<void> openTerminal(const QString &folder);
 
 // The URL the file manager is asked to show (the file itself), and the
 // folder opened instead when no file manager answers.

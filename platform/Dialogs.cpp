@@ -92,7 +92,7 @@ void trashSelectedFolder(QFileDialog &dialog)
         return;
     const FileOperationResult result = moveFilesToTrash({folder});
     if (!result.ok()) {
-        messageBox(&dialog, u"文件夹“"_s + name + u"”未能放入回收站："_s + result.items.value(0).error,
+        messageBox(&dialog, u"文件夹“"_s + name + u"”未能放入回收站："_s + result.items.constFirst().outcome.error().text,
                    u"删除文件夹"_s, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }

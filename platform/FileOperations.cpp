@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/FileRename.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,7 +30,7 @@ namespace Platform {
 bool FileOperationResult::ok() const
 {
     return std::all_of(items.cbegin(), items.cend(),
-                       [](const FileOperationItem &item) { return item.ok; });
+                       [](const FileOperationItem &item) { return item.outcome.ok(); });
 }
 
 QString numberedFileName(const QString &fileName, int number)
@@ -86,11 +87,6 @@ private:
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-QString reason(int error)
-{
-    return systemErrorText(error);
 }
 
 // Bookkeeping shared by all files of one request.
@@ -289,20 +285,30 @@ int openSource(const QString &path, struct stat *status)
     return in.release();
 }
 
-FileOperationItem failed(const QString &source, const QString &reason)
+FileOperationItem failed(const QString &source, Error error)
 {
     FileOperationItem item;
     item.source = source;
-    item.error = reason;
+    item.outcome = std::move(error);
     return item;
+}
+
+FileOperationItem failed(const QString &source, int error)
+{
+    return failed(source, systemError(error, source));
+}
+
+// A refusal of the program's own, not the system's.
+FileOperationItem failed(const QString &source, const QString &reason)
+{
+    return failed(source, Error{source, 0, reason});
 }
 
 FileOperationItem succeeded(const QString &source, const QString &target, bool sourceRemoved)
 {
     FileOperationItem item;
     item.source = source;
-    item.target = target;
-    item.ok = true;
+    item.outcome = target;
     item.sourceRemoved = sourceRemoved;
     return item;
 }
@@ -337,15 +343,15 @@ FileOperationItem copyOne(const QString &source, int dirFd, const QString &folde
 {
     const QString name = QFileInfo(source).fileName();
     if (name.isEmpty())
-        return failed(source, reason(EINVAL));
+        return failed(source, EINVAL);
     struct stat status {};
     const int fd = openSource(source, &status);
     if (fd < 0)
-        return failed(source, reason(-fd));
+        return failed(source, -fd);
     const Descriptor in(fd);
     const NewFile file = copyIntoFolder(in.get(), status, dirFd, name, false, transfer);
     if (file.error != 0)
-        return failed(source, reason(file.error));
+        return failed(source, file.error);
     return succeeded(source, pathInFolder(folder, file.name), false);
 }
 
@@ -357,11 +363,11 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
     struct stat before {};
     const int fd = openSource(source, &before);
     if (fd < 0)
-        return failed(source, reason(-fd));
+        return failed(source, -fd);
     const Descriptor in(fd);
     const NewFile file = copyIntoFolder(in.get(), before, dirFd, name, true, transfer);
     if (file.error != 0)
-        return failed(source, reason(file.error));
+        return failed(source, file.error);
     static_cast<void>(::fsync(dirFd));
 
     const QByteArray sourcePath = encoded(source);
@@ -381,7 +387,7 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
         if (error == ENOENT)
             return succeeded(source, pathInFolder(folder, file.name), true);
         ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, reason(error));
+        return failed(source, error);
     }
     return succeeded(source, pathInFolder(folder, file.name), true);
 }
@@ -392,13 +398,13 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
     const QFileInfo info(source);
     const QString name = info.fileName();
     if (name.isEmpty())
-        return failed(source, reason(EINVAL));
+        return failed(source, EINVAL);
     const QByteArray sourcePath = encoded(source);
     struct stat status {};
     if (::lstat(sourcePath.constData(), &status) != 0)
-        return failed(source, reason(errno));
+        return failed(source, errno);
     if (S_ISDIR(status.st_mode))
-        return failed(source, reason(EISDIR));
+        return failed(source, EISDIR);
 
     struct stat parent {};
     if (::stat(encoded(info.absolutePath()).constData(), &parent) == 0 && sameFile(parent, dirStatus)) {
@@ -408,77 +414,64 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
 
     for (int number = 1; number <= MaxNameNumber; ++number) {
         const QString candidate = numberedFileName(name, number);
-        const QByteArray target = encoded(candidate);
-        if (::renameat2(AT_FDCWD, sourcePath.constData(), dirFd, target.constData(), RENAME_NOREPLACE) == 0) {
+        const Result<void> renamed = renameNoReplaceAt(AT_FDCWD, sourcePath, dirFd, encoded(candidate));
+        if (renamed) {
             transfer.advance(size);
             return succeeded(source, pathInFolder(folder, candidate), true);
         }
-        int error = errno;
-        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-            // No no-replace rename on this file system: a hard link refuses
-            // an existing name just as well.
-            if (::linkat(AT_FDCWD, sourcePath.constData(), dirFd, target.constData(), 0) == 0) {
-                if (::unlink(sourcePath.constData()) != 0) {
-                    error = errno;
-                    ::unlinkat(dirFd, target.constData(), 0);
-                    return failed(source, reason(error));
-                }
-                transfer.advance(size);
-                return succeeded(source, pathInFolder(folder, candidate), true);
-            }
-            error = errno;
-            if (error == EPERM || error == EMLINK || error == EOPNOTSUPP)
-                error = EXDEV; // no hard links here either: copy instead
-        }
+        const int error = renamed.error().code;
         if (error == EEXIST)
             continue;
-        if (error == EXDEV)
+        // Another file system, or one that can neither rename without
+        // replacing nor link: copy instead.
+        if (error == EXDEV || error == EOPNOTSUPP)
             return moveByCopy(source, dirFd, folder, name, transfer);
-        return failed(source, reason(error));
+        return failed(source, error);
     }
-    return failed(source, reason(EEXIST));
+    return failed(source, EEXIST);
 }
 
 // GLib's own messages come in the system's language and repeat the path;
 // the caller names the file already, so the reason is told by its code.
-QString trashFailureReason(const GError *error)
+Error trashFailure(const QString &path, const GError *error)
 {
+    const Error refused{path, 0, u"回收站未能接收此文件"_s};
     // G_IO_ERROR by its name: GIO itself is only loaded on demand.
     if (error == nullptr || error->domain != g_quark_from_static_string("g-io-error-quark"))
-        return u"回收站未能接收此文件"_s;
+        return refused;
     switch (error->code) {
     case G_IO_ERROR_NOT_FOUND:
-        return reason(ENOENT);
+        return systemError(ENOENT, path);
     case G_IO_ERROR_EXISTS:
-        return reason(EEXIST);
+        return systemError(EEXIST, path);
     case G_IO_ERROR_IS_DIRECTORY:
-        return reason(EISDIR);
+        return systemError(EISDIR, path);
     case G_IO_ERROR_NOT_DIRECTORY:
-        return reason(ENOTDIR);
+        return systemError(ENOTDIR, path);
     case G_IO_ERROR_NOT_EMPTY:
-        return reason(ENOTEMPTY);
+        return systemError(ENOTEMPTY, path);
     case G_IO_ERROR_FILENAME_TOO_LONG:
-        return reason(ENAMETOOLONG);
+        return systemError(ENAMETOOLONG, path);
     case G_IO_ERROR_INVALID_FILENAME:
-        return u"无效的文件名"_s;
+        return {path, 0, u"无效的文件名"_s};
     case G_IO_ERROR_TOO_MANY_LINKS:
-        return reason(ELOOP);
+        return systemError(ELOOP, path);
     case G_IO_ERROR_NO_SPACE:
-        return reason(ENOSPC);
+        return systemError(ENOSPC, path);
     case G_IO_ERROR_PERMISSION_DENIED:
-        return reason(EACCES);
+        return systemError(EACCES, path);
     case G_IO_ERROR_NOT_SUPPORTED:
         // System mounts (a tmpfs, /boot) and a file on another file system
         // than any trash it could reach.
-        return u"此位置不支持回收站"_s;
+        return {path, 0, u"此位置不支持回收站"_s};
     case G_IO_ERROR_CANCELLED:
-        return reason(ECANCELED);
+        return systemError(ECANCELED, path);
     case G_IO_ERROR_READ_ONLY:
-        return reason(EROFS);
+        return systemError(EROFS, path);
     case G_IO_ERROR_BUSY:
-        return reason(EBUSY);
+        return systemError(EBUSY, path);
     default:
-        return u"回收站未能接收此文件"_s;
+        return refused;
     }
 }
 
@@ -505,9 +498,9 @@ FileOperationResult transferToFolder(const QStringList &sources, const QString &
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const QString &source = sources.at(i);
         if (folderError != 0)
-            result.items.append(failed(source, reason(folderError)));
+            result.items.append(failed(source, folderError));
         else if (transfer.cancelled())
-            result.items.append(failed(source, reason(ECANCELED)));
+            result.items.append(failed(source, ECANCELED));
         else if (move)
             result.items.append(moveOne(source, dir.get(), dirStatus, targetFolder, sizes.at(i), transfer));
         else
@@ -673,14 +666,14 @@ bool infoNamesOriginal(const TrashedFile &file, const QByteArray &path)
 
 // Why an info file came out incomplete. GLib does not say; a full disk is
 // the usual cause and is told as such.
-QString incompleteInfoReason(const QByteArray &infoFile)
+Error incompleteInfo(const QString &path, const QByteArray &infoFile)
 {
     struct statvfs disk {};
     const QByteArray folder = infoFile.left(infoFile.lastIndexOf('/'));
     if (::statvfs(folder.constData(), &disk) == 0
         && (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0)))
-        return reason(ENOSPC);
-    return u"回收站没能记下文件的原位置"_s;
+        return systemError(ENOSPC, path);
+    return {path, 0, u"回收站没能记下文件的原位置"_s};
 }
 
 // The trash took the file but its info file does not say where the file
@@ -688,14 +681,13 @@ QString incompleteInfoReason(const QByteArray &infoFile)
 FileOperationItem undoIncompleteTrashing(const QString &path, const QByteArray &encodedPath,
                                          const TrashedFile &file)
 {
-    const QString why = incompleteInfoReason(file.infoFile);
-    if (::renameat2(AT_FDCWD, file.trashed.constData(), AT_FDCWD, encodedPath.constData(), RENAME_NOREPLACE)
-        != 0) {
-        const int error = errno;
+    Error why = incompleteInfo(path, file.infoFile);
+    const Result<void> back = renameNoReplaceAt(AT_FDCWD, file.trashed, AT_FDCWD, encodedPath);
+    if (!back) {
         // Something took its place meanwhile: the file stays in the trash,
         // where its (incomplete) info file at least lists it.
-        FileOperationItem item = failed(path, why + u"；文件未能放回原处（"_s + reason(error) + u"），现位于 "_s
-                                                  + QFile::decodeName(file.trashed));
+        why.text += u"；文件未能放回原处（"_s + back.error().text + u"），现位于 "_s + QFile::decodeName(file.trashed);
+        FileOperationItem item = failed(path, std::move(why));
         item.sourceRemoved = true;
         return item;
     }
@@ -714,7 +706,7 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
         const QByteArray encodedPath = encoded(path);
         struct stat status {};
         if (::lstat(encodedPath.constData(), &status) != 0) {
-            result.items.append(failed(path, reason(errno)));
+            result.items.append(failed(path, errno));
             continue;
         }
         if (!g.loadError.isEmpty()) {
@@ -724,7 +716,7 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
         GFile *file = g.fileNewForPath(encodedPath.constData());
         GError *error = nullptr;
         if (!g.fileTrash(file, nullptr, &error)) {
-            result.items.append(failed(path, trashFailureReason(error)));
+            result.items.append(failed(path, trashFailure(path, error)));
         } else {
             // GLib reports success even when it could not write the info
             // file (a full disk): check it before the file counts as trashed.

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "platform/Result.h"
+
 // Copying, moving and trashing the user's files on behalf of the file list.
 // Nothing here ever replaces an existing file: a name already taken in the
 // target folder gets a numbered form instead.
@@ -15,19 +17,18 @@ namespace Platform {
 struct FileOperationItem
 {
     QString source;
-    // Where the file is now: the new file in the target folder. Empty for
-    // the trash (the trash names its own files) and when the operation failed.
-    QString target;
-    bool ok = false;
+    // Where the file is now: the new file in the target folder; empty for
+    // the trash (the trash names its own files). Or why it failed: the
+    // error's text is the reason in the program's language without the path
+    // (the caller names the file and the target folder itself). A full
+    // target disk reads as the system's "no space" reason, whichever path
+    // the write went to.
+    Result<QString> outcome = QString();
     // The file no longer lives at source (moved or trashed), so whatever
     // shows it under that path is stale. False for copies, for failures and
-    // for a move into the folder the file already is in.
+    // for a move into the folder the file already is in, except for a file
+    // the trash took but could not give back (see moveFilesToTrash).
     bool sourceRemoved = false;
-    // On failure: the reason in the program's language (systemErrorText),
-    // without the path (the caller names the file and the target folder
-    // itself). A full target disk reads as the system's "no space" reason,
-    // whichever path the write went to.
-    QString error;
 };
 
 struct FileOperationResult
@@ -72,7 +73,8 @@ FileOperationResult moveFilesToFolder(const QStringList &sources, const QString 
 // the trash of the file's own mount, each with its info file). Nothing is
 // ever deleted outright: a file the trash cannot take stays and fails, and
 // so does a file whose info file came out without its original place (a
-// full disk): it is put back where it was.
+// full disk): it is put back where it was, or, when something took its
+// place meanwhile, stays in the trash and fails with sourceRemoved set.
 FileOperationResult moveFilesToTrash(const QStringList &files);
 
 } // namespace Platform

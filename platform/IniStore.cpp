@@ -512,14 +512,10 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
 
 } // namespace
 
-bool IniStore::save(QString *errorText) const
+Result<void> IniStore::save() const
 {
     const QString shown = QDir::toNativeSeparators(m_filePath);
-    const auto fail = [&](const QString &text) {
-        if (errorText != nullptr)
-            *errorText = text;
-        return false;
-    };
+    const auto fail = [this](const QString &text, int code = 0) { return Error{m_filePath, code, text}; };
     if (m_filePath.isEmpty())
         return fail(u"设置文件没有名称，设置没有保存。"_s);
     // What the file held is not known; writing now would replace every
@@ -534,8 +530,8 @@ bool IniStore::save(QString *errorText) const
         return fail(u"设置文件“%1”将大于 %2 MiB，下次启动时无法读取，因此本次运行的设置没有保存，原文件保持不变。"_s.arg(
             shown, QString::number(MaxFileSize / (1024 * 1024))));
     if (const int error = writeReplacing(QFile::encodeName(m_filePath), bytes))
-        return fail(u"设置文件“%1”未能保存：%2"_s.arg(shown, systemErrorText(error)));
-    return true;
+        return fail(u"设置文件“%1”未能保存：%2"_s.arg(shown, systemErrorText(error)), error);
+    return {};
 }
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Result.h"
+
 // The program's settings file, held in memory and written only on request.
 //
 // Sections and keys are found ignoring letter case and keep the spelling
@@ -57,11 +59,11 @@ public:
     // Writes the whole memory copy to filePath() through a temporary file in
     // the same folder that replaces the old file only once it is complete;
     // the file keeps its permissions. Refuses to write more than MaxFileSize
-    // (the next start could not read it). On failure returns false and, if
-    // asked, a sentence for the user that names the file once and says why
-    // (in the program's language), or why a file that could not be read was
-    // left as it is.
-    bool save(QString *errorText = nullptr) const;
+    // (the next start could not read it). On failure the error's text is a
+    // sentence for the user that names the file once and says why (in the
+    // program's language), or why a file that could not be read was left as
+    // it is.
+    Result<void> save() const;
 
     // Far beyond any real settings file; a larger one is not read (and so
     // not written over either), so that a stray huge file cannot exhaust memory.

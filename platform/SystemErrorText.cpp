@@ -67,4 +67,9 @@ QString systemErrorText(int error)
     }
 }
 
+Error systemError(int error, const QString &path)
+{
+    return Error{path, error, systemErrorText(error)};
+}
+
 } // namespace Platform

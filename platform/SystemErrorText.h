@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/Result.h"
+
 // The system's reasons in the program's language. Every message that names
 // why the system refused something takes its reason from here, so a reason
 // reads the same in every box whatever language the system is set to.
@@ -10,5 +12,8 @@ namespace Platform {
 // The reason for an errno value, in Chinese; an unknown code reads as a
 // system error with its number.
 QString systemErrorText(int error);
+
+// The system's refusal `error` for `path`, with its reason from above.
+Error systemError(int error, const QString &path = {});
 
 } // namespace Platform

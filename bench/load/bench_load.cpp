@@ -26,6 +26,7 @@
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 #include "titleinfo/CNNameLists.h"
+#include "platform/Grid.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
@@ -81,6 +82,11 @@ QStringList writeFiles(const QString &folder, const QStringList &titles)
         paths.append(path);
     }
     return paths;
+}
+
+Platform::Grid *fileList(const TMainForm &form)
+{
+    return form.findChild<Platform::Grid *>(u"NextGridFileList"_s);
 }
 
 bool benchCount(int files, int runs)
@@ -142,19 +148,21 @@ bool benchCount(int files, int runs)
         for (int side = 0; side < 2; ++side) {
             if ((side + run) % 2 == 0) {
                 const auto form = loadAndReload(data, load, reload);
-                if (form->NextGridFileList->rowCount() != files) {
-                    std::fprintf(stderr, "loaded %d rows\n", form->NextGridFileList->rowCount());
+                Platform::Grid *grid = fileList(*form);
+                if (grid->rowCount() != files) {
+                    std::fprintf(stderr, "loaded %d rows\n", grid->rowCount());
                     return false;
                 }
                 // What the rows hold: the heap in use before and after they go.
                 const double withRows = heapBytes();
-                form->NextGridFileList->clearRows();
+                grid->clearRows();
                 bytesPerRow.push_back((withRows - heapBytes()) / files);
             } else {
                 const auto form = loadAndReload(dataWithList, listLoad, listReload);
+                Platform::Grid *grid = fileList(*form);
                 namedRows = 0;
-                for (int row = 0; row < form->NextGridFileList->rowCount(); ++row)
-                    namedRows += form->NextGridFileList->cellText(row, FileListColumnTitleChs).isEmpty() ? 0 : 1;
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    namedRows += grid->cellText(row, FileListColumnTitleChs).isEmpty() ? 0 : 1;
             }
         }
     }

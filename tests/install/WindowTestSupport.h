@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "install/FakeFBI.h"
+#include "MainFormControls.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 #include "qrcode/ZbarReader.h"
@@ -90,13 +91,14 @@ struct MainFormFixture
 {
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainFormControls> controls;
     QStringList messages;
 
     void setUp()
     {
         main = std::make_unique<TMainForm>(dir.filePath(QStringLiteral("Sorvane.ini")));
-        MainForm = main.get();
-        main->RzComboBoxRemoteIP->setEditText(QStringLiteral("127.0.0.1"));
+        controls = std::make_unique<MainFormControls>(*main);
+        controls->RzComboBoxRemoteIP->setEditText(QStringLiteral("127.0.0.1"));
         Platform::setMessageHook([this](const Platform::MessageRequest &request) {
             messages.append(request.text);
             return QMessageBox::Ok;
@@ -106,7 +108,7 @@ struct MainFormFixture
     void tearDown()
     {
         Platform::setMessageHook({});
-        MainForm = nullptr;
+        controls.reset();
         main.reset();
     }
 };

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "MainFormControls.h"
 #include "install/SendURLFormUnit.h"
 #include "install/TransToFBI243FormUnit.h"
 #include "install/TransToFBIFormUnit.h"
@@ -32,13 +33,15 @@ private slots:
             return QMessageBox::Ok;
         });
         m_form = std::make_unique<TMainForm>(m_dir.filePath(u"s.ini"_s));
-        m_form->RzComboBoxFBIVersion->setCurrentIndex(0);
+        m_ui = std::make_unique<MainFormControls>(*m_form);
+        m_ui->RzComboBoxFBIVersion->setCurrentIndex(0);
         m_form->RzComboBoxFBIVersionChange();
-        m_form->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+        m_ui->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
     }
 
     void cleanup()
     {
+        m_ui.reset();
         m_form.reset();
         Platform::setMessageHook({});
         Platform::setModalHook({});
@@ -75,7 +78,7 @@ private slots:
             return 0;
         });
         m_form->MMenuViewMode2Click(); // the FBI command is on in the transfer mode
-        m_form->ToolButtonTransAllToFBI->trigger();
+        m_ui->ToolButtonTransAllToFBI->trigger();
         QCOMPARE(m_opened, 1);
         QCOMPARE(handedOver, (QStringList{u"2"_s, u"5"_s}));
         QCOMPARE(grid()->cellText(5, FileListColumnTransferOperation), u"开始传输"_s);
@@ -159,22 +162,22 @@ private slots:
         QVERIFY(sendUrlDialog);
         QVERIFY(SendURLForm == nullptr);
         // A bad 3DS address stops it at the check.
-        m_form->RzComboBoxRemoteIP->setEditText(u"not an address"_s);
+        m_ui->RzComboBoxRemoteIP->setEditText(u"not an address"_s);
         m_form->MMenuGoSendURLClick();
         QCOMPARE(m_opened, 1);
     }
 
 private:
-    Platform::Grid *grid() const { return m_form->NextGridFileList; }
+    Platform::Grid *grid() const { return m_ui->NextGridFileList; }
 
     void useUrlListVersion()
     {
-        m_form->RzComboBoxFBIVersion->setCurrentIndex(2);
+        m_ui->RzComboBoxFBIVersion->setCurrentIndex(2);
         m_form->RzComboBoxFBIVersionChange();
-        m_form->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
-        m_form->RzComboBoxComputerIP->setEditText(u"127.0.0.1"_s);
+        m_ui->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+        m_ui->RzComboBoxComputerIP->setEditText(u"127.0.0.1"_s);
         // A port of this run's own, so parallel tests do not meet.
-        m_form->EditHttpPort->setText(QString::number(20000 + QCoreApplication::applicationPid() % 20000));
+        m_ui->EditHttpPort->setText(QString::number(20000 + QCoreApplication::applicationPid() % 20000));
     }
 
     void addRows(int count)
@@ -189,6 +192,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<MainFormControls> m_ui;
     QStringList m_messages;
     bool m_confirm = true;
     int m_opened = 0;

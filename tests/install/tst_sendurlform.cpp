@@ -39,7 +39,7 @@ private slots:
 
     void layoutAndActivation()
     {
-        m_main->EditPort->setText(u"x"_s);
+        m_fixture.controls->EditPort->setText(u"x"_s);
         QCOMPARE(m_form->windowTitle(), u"给 FBI 2.4.3 以上版本发送URL"_s);
         QCOMPARE(m_form->size(), QSize(800, 397));
         QCOMPARE(m_form->Label5->text(), u"0 Byte"_s);
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(m_form->qrCodeBitmap(), tooLong ? before : QImage());
 
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         if (tooLong) {
             m_form->RzButtonSend->click();
             QVERIFY(peer.noFurtherConnection(0));
@@ -135,7 +135,7 @@ private slots:
     void pushSendsTheTypedList()
     {
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         const QString memo = u"http://example.org/a b.cia\n\nhttp://example.org/中.cia"_s;
         QByteArray received;
         WindowTestSupport::receiveOnePush(peer, &received);
@@ -153,7 +153,7 @@ private slots:
 
     void unreachableAndEmpty()
     {
-        m_main->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_fixture.controls->EditPort->setText(QString::number(FakeFBI::closedPort()));
         m_form->RzButtonSend->click(); // empty memo: nothing at all
         QVERIFY(m_form->MemoMessage->toPlainText().isEmpty());
         m_form->MemoURL->setPlainText(u"http://example.org/a.cia"_s);

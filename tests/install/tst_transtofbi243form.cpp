@@ -113,10 +113,10 @@ private slots:
         QVERIFY(m_fixture.dir.isValid());
         m_fixture.setUp();
         m_main = m_fixture.main.get();
-        m_main->RzComboBoxComputerIP->setEditText(Loopback);
-        m_main->RzComboBoxFBIVersion->setCurrentIndex(2);
+        m_fixture.controls->RzComboBoxComputerIP->setEditText(Loopback);
+        m_fixture.controls->RzComboBoxFBIVersion->setCurrentIndex(2);
         // A free port of the system's choosing for every window.
-        m_main->EditHttpPort->setText(u"0"_s);
+        m_fixture.controls->EditHttpPort->setText(u"0"_s);
 
         QVERIFY(QDir(m_dir.path()).mkpath(u"one"_s));
         QVERIFY(QDir(m_dir.path()).mkpath(u"two"_s));
@@ -128,7 +128,7 @@ private slots:
             file.write(QByteArray(1000 + i, char('0' + i)));
         }
         // Rows of the main list: titles for the first file only.
-        Platform::Grid *grid = m_main->NextGridFileList;
+        Platform::Grid *grid = m_fixture.controls->NextGridFileList;
         for (const QString &path : std::as_const(m_files)) {
             const int row = grid->addRow();
             const qsizetype slash = path.lastIndexOf(u'/');
@@ -160,7 +160,7 @@ private slots:
     void pushThenFetch()
     {
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         const quint16 http = m_form->httpServerPort();
         QByteArray packet;
         QList<QByteArray> replies;
@@ -218,7 +218,7 @@ private slots:
     {
         m_form->pushOptions().closeDelayMs = 200;
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         const quint16 http = m_form->httpServerPort();
         ConsoleUser user(800);
         std::atomic<int> fetched = 0;
@@ -264,7 +264,7 @@ private slots:
         }
         m_form->pushOptions().closeDelayMs = 100;
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         const quint16 http = m_form->httpServerPort();
         QList<QStringList> lists;
         std::atomic<int> listsDone = 0;
@@ -303,7 +303,7 @@ private slots:
     // A failed connection offers Retry, which pushes only what is still queued.
     void retryPushesWhatIsLeft()
     {
-        m_main->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_fixture.controls->EditPort->setText(QString::number(FakeFBI::closedPort()));
         m_form->FilePathNameList = m_files;
         m_form->show();
         m_form->activateWindow();
@@ -326,7 +326,7 @@ private slots:
         restored.close();
 
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         QByteArray packet;
         WindowTestSupport::receiveOnePush(peer, &packet);
         m_form->RzButtonTransRetry->click();
@@ -380,7 +380,7 @@ private slots:
     {
         QFETCH(int, mode);
         FakeFBI peer;
-        m_main->EditPort->setText(QString::number(peer.port()));
+        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
         // 128 lines (all FBI takes) of about 1030 bytes: past the limit.
         for (int i = 0; i < 130; ++i)
             m_form->FilePathNameList.append(m_dir.filePath(QString(1010, u'x') + QString::number(i)));
@@ -532,15 +532,15 @@ private slots:
     void layoutAtDesignSize()
     {
         const auto restore = qScopeGuard([this] {
-            m_main->RzComboBoxRemoteIP->setEditText(Loopback);
-            m_main->RzComboBoxComputerIP->setEditText(Loopback);
-            m_main->EditHttpPort->setText(u"0"_s);
+            m_fixture.controls->RzComboBoxRemoteIP->setEditText(Loopback);
+            m_fixture.controls->RzComboBoxComputerIP->setEditText(Loopback);
+            m_fixture.controls->EditHttpPort->setText(u"0"_s);
         });
         // Shown as read; the push fails at once and the server keeps its port.
-        m_main->RzComboBoxRemoteIP->setEditText(u"127.100.100.100"_s);
-        m_main->RzComboBoxComputerIP->setEditText(u"127.100.100.101"_s);
-        m_main->EditHttpPort->setText(u"65535"_s);
-        m_main->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_fixture.controls->RzComboBoxRemoteIP->setEditText(u"127.100.100.100"_s);
+        m_fixture.controls->RzComboBoxComputerIP->setEditText(u"127.100.100.101"_s);
+        m_fixture.controls->EditHttpPort->setText(u"65535"_s);
+        m_fixture.controls->EditPort->setText(QString::number(FakeFBI::closedPort()));
         m_form->FilePathNameList = m_files + QStringList{m_files.at(0)};
         m_form->show();
         m_form->activateWindow();
@@ -564,9 +564,9 @@ private slots:
 
     void serverCannotListen()
     {
-        m_main->RzComboBoxComputerIP->setEditText(u"192.0.2.1"_s); // not this computer's
+        m_fixture.controls->RzComboBoxComputerIP->setEditText(u"192.0.2.1"_s); // not this computer's
         TTransToFBI243Form form(m_main);
-        m_main->RzComboBoxComputerIP->setEditText(Loopback);
+        m_fixture.controls->RzComboBoxComputerIP->setEditText(Loopback);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(form.httpServerPort(), quint16(0));
     }

@@ -14,6 +14,7 @@
 #include "install/LogTexts.h"
 #include "install/TransToFBIFormUnit.h"
 #include "mainwindow/FileListColumns.h"
+#include "MainFormControls.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 
@@ -50,13 +51,14 @@ class TestTransToFBIForm : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<MainFormControls> m_controls;
     QList<QByteArray> m_contents;
 
     // Main-grid rows 0..n-1 for files of the given contents, each "开始传输".
     void addRows(const QList<QByteArray> &contents)
     {
         m_contents = contents;
-        Platform::Grid *grid = m_main->NextGridFileList;
+        Platform::Grid *grid = m_controls->NextGridFileList;
         const QString folder = m_dir->path() + u'/';
         for (int i = 0; i < contents.size(); ++i) {
             const QString name = u"t%1.cia"_s.arg(i);
@@ -72,10 +74,10 @@ private:
 
     void setPeer(int versionIndex, quint16 port)
     {
-        m_main->RzComboBoxFBIVersion->setCurrentIndex(versionIndex);
-        m_main->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
-        m_main->EditPort->setText(QString::number(port));
-        m_main->RzComboBoxBufSize->setCurrentIndex(m_main->RzComboBoxBufSize->findText(u"64K"_s));
+        m_controls->RzComboBoxFBIVersion->setCurrentIndex(versionIndex);
+        m_controls->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
+        m_controls->EditPort->setText(QString::number(port));
+        m_controls->RzComboBoxBufSize->setCurrentIndex(m_controls->RzComboBoxBufSize->findText(u"64K"_s));
     }
 
     std::unique_ptr<TTransToFBIForm> window(const QStringList &queue)
@@ -105,9 +107,9 @@ private:
 
     QString cell10(int row) const
     {
-        return m_main->NextGridFileList->cellText(row, FileListColumnTransferOperation);
+        return m_controls->NextGridFileList->cellText(row, FileListColumnTransferOperation);
     }
-    qint64 cell11(int row) const { return m_main->NextGridFileList->cellInt(row, FileListColumnTransferProgress); }
+    qint64 cell11(int row) const { return m_controls->NextGridFileList->cellInt(row, FileListColumnTransferProgress); }
 
     // Runs `action` as soon as Abort becomes enabled (the file's bytes are flowing).
     static void whenAbortEnabled(TTransToFBIForm &form, QTimer &poll, std::function<void()> action)
@@ -128,13 +130,13 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_main = std::make_unique<TMainForm>(m_dir->filePath(u"s.ini"_s));
-        MainForm = m_main.get();
+        m_controls = std::make_unique<MainFormControls>(*m_main);
         Platform::setMessageHook([](const Platform::MessageRequest &) { return QMessageBox::Ok; });
     }
 
     void cleanup()
     {
-        MainForm = nullptr;
+        m_controls.reset();
         m_main.reset();
         m_dir.reset();
         Platform::setMessageHook({});
@@ -179,7 +181,7 @@ private slots:
         QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 3);
         QCOMPARE(form->NextGridFileListTransToFBI->cellText(1, 1), m_main->rowFilePathName(1));
         QCOMPARE(form->LabelMessage->text(),
-                 u"[FBI Version: "_s + m_main->RzComboBoxFBIVersion->currentText()
+                 u"[FBI Version: "_s + m_controls->RzComboBoxFBIVersion->currentText()
                      + u"]  [3DS IP: 127.0.0.1]  [Socket Port: %1]  [Buffer Size: 64KB]"_s.arg(peer.port()));
         QCOMPARE(form->RzLabelTotalTransSize->text(), u"已传输："_s + m_main->Tarnik_FileSizeBytesToStr(73000));
         QCOMPARE(form->RzLabelAverageSpeed->text(), u"平均速度：00.00MB/s"_s);
@@ -368,7 +370,7 @@ private slots:
                 return;
             poll.stop();
             form->RzButtonTransAbort->click();
-            m_main->EditPort->setText(QString::number(second.port()));
+            m_controls->EditPort->setText(QString::number(second.port()));
             QVERIFY(form->isTransferring());
             form->RzButtonTransRetry->click();
         });
@@ -631,7 +633,7 @@ private slots:
         QFETCH(QString, chinese);
         QFETCH(QString, expected);
         addRows({pattern(1234, 11)});
-        Platform::Grid *grid = m_main->NextGridFileList;
+        Platform::Grid *grid = m_controls->NextGridFileList;
         grid->setCellText(0, FileListColumnTitleShort, shortTitle);
         grid->setCellText(0, FileListColumnTitleLong, longTitle);
         grid->setCellText(0, FileListColumnTitleChs, chinese);

@@ -1,13 +1,8 @@
-#include <cerrno>
-
-#include <unistd.h>
-
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "mainwindow/BatchRename.h"
 #include "mainwindow/FileListColumns.h"
 
@@ -60,33 +55,7 @@ private:
         return m_dir.path() + u'/' + (slash < 0 ? QString() : relative.left(slash + 1));
     }
 
-    // Each file holds its own first name, so a later look shows which file
-    // ended up under which name and that none was written over.
-    static bool makeFile(const QString &path, const QByteArray &content)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-    }
-
-    static QByteArray contentOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    // "relative=content" for every file below the folder, sorted.
-    QStringList listing() const
-    {
-        QStringList out;
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            out << QDir(m_dir.path()).relativeFilePath(path) + u'=' + QString::fromUtf8(contentOf(path));
-        }
-        out.sort();
-        return out;
-    }
+    QStringList listing() const { return TestSupport::treeListing(m_dir.path()); }
 
 private slots:
     void init()
@@ -426,7 +395,7 @@ private slots:
         QFETCH(QStringList, after);
 
         for (const QString &file : files)
-            QVERIFY(makeFile(m_dir.path() + u'/' + file, file.toUtf8()));
+            QVERIFY(TestSupport::writeFile(m_dir.path() + u'/' + file, file.toUtf8()));
 
         QList<RenameRow> renameRows;
         for (const RowCase &row : rows) {
@@ -446,12 +415,12 @@ private slots:
                 case RenameOutcome::Succeeded:
                     seen += u'+';
                     QCOMPARE(result.newPath, in.folder + result.newFileName);
-                    QCOMPARE(result.error, 0);
+                    QCOMPARE(result.error.code, 0);
                     namesAfter << result.newFileName;
                     break;
                 case RenameOutcome::Failed:
                     seen += u'-';
-                    QVERIFY(result.error != 0);
+                    QVERIFY(result.error.code != 0);
                     namesAfter << in.fileName;
                     break;
                 case RenameOutcome::Skipped:
@@ -473,88 +442,6 @@ private slots:
         QCOMPARE(summaryText({3, 1, 12}), u"更名完毕（成功: 3 个，失败: 1 个，跳过: 12 个）"_s);
         QCOMPARE(summaryText({}), u"更名完毕（成功: 0 个，失败: 0 个，跳过: 0 个）"_s);
         QCOMPARE(BatchRename::renameRows({}).skipped, 0);
-    }
-
-    void renameInFolderRefuses_data()
-    {
-        QTest::addColumn<QString>("newName");
-
-        QTest::newRow("sub-folder") << u"sub/x.cia"_s;
-        QTest::newRow("parent") << u"../x.cia"_s;
-        QTest::newRow("absolute") << u"/tmp/x.cia"_s;
-        QTest::newRow("trailing slash") << u"x.cia/"_s;
-        QTest::newRow("NUL") << u"x\0.cia"_s;
-        QTest::newRow("empty") << QString();
-        QTest::newRow("dot") << u"."_s;
-        QTest::newRow("dot dot") << u".."_s;
-    }
-
-    void renameInFolderRefuses()
-    {
-        QFETCH(QString, newName);
-        QVERIFY(makeFile(m_dir.path() + u"/a.cia"_s, "a"));
-        QVERIFY(QDir().mkpath(m_dir.path() + u"/sub"_s));
-        QCOMPARE(renameInFolder(m_dir.path() + u'/', u"a.cia"_s, newName), EINVAL);
-        QCOMPARE(listing(), QStringList{u"a.cia=a"_s});
-    }
-
-    void renameInFolderNeedsFolderWithSlash()
-    {
-        QVERIFY(makeFile(m_dir.path() + u"/a.cia"_s, "a"));
-        QCOMPARE(renameInFolder(m_dir.path(), u"a.cia"_s, u"b.cia"_s), EINVAL);
-        QCOMPARE(renameInFolder(QString(), u"a.cia"_s, u"b.cia"_s), EINVAL);
-        QCOMPARE(renameInFolder(m_dir.path() + u'/', u"a.cia"_s, u"b.cia"_s), 0);
-        QCOMPARE(listing(), QStringList{u"b.cia=a"_s});
-    }
-
-    void noReplaceKeepsTargets_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("file") << u"file"_s;
-        QTest::newRow("dangling link") << u"dangling"_s;
-        QTest::newRow("link to a file") << u"link"_s;
-        QTest::newRow("empty folder") << u"folder"_s;
-    }
-
-    void noReplaceKeepsTargets()
-    {
-        QFETCH(QString, kind);
-        const QString from = m_dir.path() + u"/a.cia"_s;
-        const QString to = m_dir.path() + u"/b.cia"_s;
-        const QString other = m_dir.path() + u"/other"_s;
-        QVERIFY(makeFile(from, "source"));
-        QVERIFY(makeFile(other, "other"));
-        if (kind == u"file"_s)
-            QVERIFY(makeFile(to, "target"));
-        else if (kind == u"dangling"_s)
-            QVERIFY(QFile::link(m_dir.path() + u"/nowhere"_s, to));
-        else if (kind == u"link"_s)
-            QVERIFY(QFile::link(other, to));
-        else
-            QVERIFY(QDir().mkdir(to));
-
-        QCOMPARE(renameNoReplace(from, to), EEXIST);
-        QCOMPARE(contentOf(from), QByteArray("source"));
-        QCOMPARE(contentOf(other), QByteArray("other"));
-        if (kind == u"file"_s)
-            QCOMPARE(contentOf(to), QByteArray("target"));
-        else if (kind == u"folder"_s)
-            QVERIFY(QFileInfo(to).isDir());
-        else
-            QVERIFY(QFileInfo(to).isSymLink());
-    }
-
-    // Two names of one file that differ in case only: the detour through a
-    // spare name must put the file back and leave nothing behind.
-    void caseOnlyOverHardLinkFails()
-    {
-        const QString folder = m_dir.path() + u'/';
-        QVERIFY(makeFile(folder + u"game.cia"_s, "g"));
-        QCOMPARE(::link(QFile::encodeName(folder + u"game.cia"_s).constData(),
-                        QFile::encodeName(folder + u"GAME.cia"_s).constData()),
-                 0);
-        QCOMPARE(renameInFolder(folder, u"game.cia"_s, u"GAME.cia"_s), EEXIST);
-        QCOMPARE(listing(), (QStringList{u"GAME.cia=g"_s, u"game.cia=g"_s}));
     }
 
     void replaceLoadedPath_data()

@@ -1,8 +1,8 @@
-#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "mainwindow/FBISettings.h"
 #include "platform/Dialogs.h"
 #include "platform/NetworkInfo.h"
@@ -129,11 +129,9 @@ private slots:
             "192.168.1.30     0x1         0x2         cc:fb:65:12:34:56     *        wlan0\n";
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QFile file(dir.filePath(u"arp"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(table);
-        file.close();
-        QCOMPARE(FBISettings::Detect3DSIPByARP(Platform::arpListing(file.fileName())), u"192.168.1.30"_s);
+        const QString path = dir.filePath(u"arp"_s);
+        QVERIFY(TestSupport::writeFile(path, table));
+        QCOMPARE(FBISettings::Detect3DSIPByARP(Platform::arpListing(path)), u"192.168.1.30"_s);
     }
 
     void chooseComputerIP_data()

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "mainwindow/FileGathering.h"
 #include "platform/Dialogs.h"
 
@@ -50,11 +51,7 @@ public:
                 QDir().mkpath(QFileInfo(name).path());
                 QVERIFY(::mkfifo(QFile::encodeName(name).constData(), 0600) == 0);
             } else {
-                const QString name = path(entry);
-                QDir().mkpath(QFileInfo(name).path());
-                QFile file(name);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write("x");
+                QVERIFY(TestSupport::writeFile(path(entry), "x"));
             }
         }
     }

@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include "titleinfo/CiaFixture.h"
+#include "MainFormControls.h"
+#include "TestSupport.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -41,13 +43,10 @@ CiaFixture::Cia ciaWithoutSmdh(quint64 titleId)
     return cia;
 }
 
-// Drops local files on a widget the way a file manager's drag ends.
-void dropFiles(QWidget *target, const QStringList &paths)
+// Drops URLs on a widget the way a file manager's drag ends.
+void dropUrls(QWidget *target, const QList<QUrl> &urls)
 {
     QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
     mime.setUrls(urls);
     const QPoint at(target->width() / 2, target->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -57,11 +56,12 @@ void dropFiles(QWidget *target, const QStringList &paths)
     QApplication::sendEvent(target, &drop);
 }
 
-void writeText(const QString &path, const QByteArray &bytes)
+void dropFiles(QWidget *target, const QStringList &paths)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    dropUrls(target, urls);
 }
 
 } // namespace
@@ -89,8 +89,8 @@ private slots:
         QVERIFY(ciaWithTitle(0x0004000000100000, u"Alpha"_s).write(games.filePath(u"a.cia"_s)));
         QVERIFY(ciaWithTitle(0x0004000000200000, u"Beta"_s).write(games.filePath(u"b.CIA"_s)));
         QVERIFY(ciaWithoutSmdh(0x0004000000300000).write(games.filePath(u"c.cia"_s)));
-        writeText(games.filePath(u"notes.txt"_s), "not a cia");
-        writeText(games.filePath(u"broken.cia"_s), "not a cia either");
+        QVERIFY(TestSupport::writeFile(games.filePath(u"notes.txt"_s), "not a cia"));
+        QVERIFY(TestSupport::writeFile(games.filePath(u"broken.cia"_s), "not a cia either"));
         QVERIFY(ciaWithTitle(0x0004000000400000, u"Delta"_s).write(games.filePath(u"sub/d.cia"_s)));
     }
 
@@ -103,12 +103,13 @@ private slots:
     void addFolderLoadsOneRowPerCiaFile()
     {
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
-        form.CheckBoxAutoChecked->setChecked(true);
+        ui.CheckBoxAutoChecked->setChecked(true);
         m_folderAnswer = m_dir->path();
         form.MMenuFileAddAFolderClick();
 
-        auto *grid = form.NextGridFileList;
+        auto *grid = ui.NextGridFileList;
         QCOMPARE(grid->rowCount(), 4);
         QStringList names;
         for (int row = 0; row < grid->rowCount(); ++row)
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(form.statusPanel(0)->text(),
                  u"总共载入CIA游戏文件 4 个（其中加密文件 1 个，未加密文件 3 个）"_s);
         QVERIFY(form.statusPanel(1)->text().endsWith(u" 秒"_s));
-        QCOMPARE(form.RzComboBoxPath->currentText(), m_dir->path());
+        QCOMPARE(ui.RzComboBoxPath->currentText(), m_dir->path());
 
         const int c = names.indexOf(u"c.cia"_s);
         const int a = names.indexOf(u"a.cia"_s);
@@ -140,22 +141,24 @@ private slots:
         QVERIFY(m_messages.isEmpty());
 
         // Without sub-folders only the folder's own files count.
-        form.CheckBoxFlagFindDeepin->setChecked(false);
+        ui.CheckBoxFlagFindDeepin->setChecked(false);
         TMainForm shallow(m_data->filePath(u"t.ini"_s));
-        shallow.CheckBoxFlagFindDeepin->setChecked(false);
+        const MainFormControls shallowUi(shallow);
+        shallowUi.CheckBoxFlagFindDeepin->setChecked(false);
         shallow.MMenuFileAddAFolderClick();
-        QCOMPARE(shallow.NextGridFileList->rowCount(), 3);
+        QCOMPARE(shallowUi.NextGridFileList->rowCount(), 3);
     }
 
     void dropAddsFilesAndFolders()
     {
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
         dropFiles(&form, {m_dir->filePath(u"a.cia"_s), m_dir->filePath(u"sub"_s)});
-        QCOMPARE(form.NextGridFileList->rowCount(), 2);
-        QCOMPARE(form.NextGridFileList->cellText(0, FileListColumnFileName), u"a.cia"_s);
-        QCOMPARE(form.NextGridFileList->cellText(1, FileListColumnFileName), u"d.cia"_s);
-        QCOMPARE(form.RzComboBoxPath->currentText(), m_dir->path() + u'/');
+        QCOMPARE(ui.NextGridFileList->rowCount(), 2);
+        QCOMPARE(ui.NextGridFileList->cellText(0, FileListColumnFileName), u"a.cia"_s);
+        QCOMPARE(ui.NextGridFileList->cellText(1, FileListColumnFileName), u"d.cia"_s);
+        QCOMPARE(ui.RzComboBoxPath->currentText(), m_dir->path() + u'/');
     }
 
     // A name that is not valid UTF-8 reads as replacement characters, and
@@ -184,10 +187,11 @@ private slots:
         QVERIFY(ciaWithTitle(0x0004000000600000, u"Lookalike"_s).write(lookalike));
 
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
         m_folderAnswer = folder;
         form.MMenuFileAddAFolderClick();
-        QCOMPARE(form.NextGridFileList->rowCount(), 1);
+        QCOMPARE(ui.NextGridFileList->rowCount(), 1);
         QCOMPARE(form.rowFilePathName(0), lookalike);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().text,
@@ -196,16 +200,10 @@ private slots:
         // Dropped: the URL carries the bytes, so the file is told apart too.
         m_messages.clear();
         TMainForm dropped(m_data->filePath(u"t.ini"_s));
+        const MainFormControls droppedUi(dropped);
         dropped.setProgramFolder(m_data->path());
-        QMimeData mime;
-        mime.setUrls({QUrl::fromEncoded("file://" + badName.toPercentEncoding("/"))});
-        const QPoint at(dropped.width() / 2, dropped.height() / 2);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&dropped, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&dropped, &drop);
-        QCOMPARE(dropped.NextGridFileList->rowCount(), 0);
+        dropUrls(&dropped, {QUrl::fromEncoded("file://" + badName.toPercentEncoding("/"))});
+        QCOMPARE(droppedUi.NextGridFileList->rowCount(), 0);
         QCOMPARE(m_messages.size(), 1);
 
         // Picked in the open dialog, which shows both under one spelling:
@@ -215,7 +213,7 @@ private slots:
         m_messages.clear();
         m_folderAnswer = lookalike;
         dropped.MMenuFileAddFilesClick();
-        QCOMPARE(dropped.NextGridFileList->rowCount(), 0);
+        QCOMPARE(droppedUi.NextGridFileList->rowCount(), 0);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().text,
                  u"以下所选文件没有载入：所在文件夹中另有一个名称不是有效 UTF-8 文字的文件，"
@@ -227,10 +225,11 @@ private slots:
     void reloadRenewsRowsAndVanishedRowsLeave()
     {
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
         m_folderAnswer = m_dir->path();
         form.MMenuFileAddAFolderClick();
-        auto *grid = form.NextGridFileList;
+        auto *grid = ui.NextGridFileList;
         QCOMPARE(grid->rowCount(), 4);
         QStringList before;
         for (int row = 0; row < 4; ++row)
@@ -259,10 +258,11 @@ private slots:
         cia.smdh.shortTitles[0] = u"日本語"_s; // slot 1, Japanese
         QVERIFY(cia.write(m_dir->filePath(u"sub/j.cia"_s)));
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
         m_folderAnswer = m_dir->filePath(u"sub"_s);
         form.MMenuFileAddAFolderClick();
-        auto *grid = form.NextGridFileList;
+        auto *grid = ui.NextGridFileList;
         const auto rowOf = [&](const QString &name) {
             for (int row = 0; row < grid->rowCount(); ++row)
                 if (grid->cellText(row, FileListColumnFileName) == name)
@@ -271,14 +271,14 @@ private slots:
         };
         QCOMPARE(grid->cellText(rowOf(u"j.cia"_s), FileListColumnTitleShort), u"English"_s);
 
-        QTest::mouseClick(form.RadioButton5, Qt::LeftButton);
+        QTest::mouseClick(ui.RadioButton5, Qt::LeftButton);
         QCOMPARE(grid->cellText(rowOf(u"j.cia"_s), FileListColumnTitleShort), u"日本語"_s);
-        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"GameNameShowAutoJpn"_s), u"1"_s);
-        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"GameNameShowAutoEng"_s), u"0"_s);
-        QVERIFY(!form.RzComboBox4->isEnabled());
+        QCOMPARE(form.settings().readString(u"Config"_s, u"GameNameShowAutoJpn"_s), u"1"_s);
+        QCOMPARE(form.settings().readString(u"Config"_s, u"GameNameShowAutoEng"_s), u"0"_s);
+        QVERIFY(!ui.RzComboBox4->isEnabled());
 
-        QTest::mouseClick(form.RadioButton6, Qt::LeftButton);
-        QVERIFY(form.RzComboBox4->isEnabled());
+        QTest::mouseClick(ui.RadioButton6, Qt::LeftButton);
+        QVERIFY(ui.RzComboBox4->isEnabled());
         // Slot 1 is the combo's first entry, "Japanese".
         QCOMPARE(grid->cellText(rowOf(u"j.cia"_s), FileListColumnTitleShort), u"日本語"_s);
     }
@@ -286,10 +286,11 @@ private slots:
     void releaseListAndCoversFromTheProgramFolder()
     {
         const QDir data(m_data->path());
-        writeText(data.filePath(u"3dsreleases.xml"_s),
-                  "<releases><release><titleid>0004000000300000</titleid><serial>CTR-X</serial>"
-                  "<name>From list</name><releasename>Long from list</releasename><publisher>P</publisher>"
-                  "<region>EUR</region><id>7</id></release></releases>");
+        QVERIFY(TestSupport::writeFile(
+            data.filePath(u"3dsreleases.xml"_s),
+            "<releases><release><titleid>0004000000300000</titleid><serial>CTR-X</serial>"
+            "<name>From list</name><releasename>Long from list</releasename><publisher>P</publisher>"
+            "<region>EUR</region><id>7</id></release></releases>"));
         QVERIFY(data.mkpath(u"Covers"_s));
         QImage cover(48, 48, QImage::Format_RGB32);
         cover.fill(Qt::red);
@@ -297,9 +298,10 @@ private slots:
         QVERIFY(cover.save(data.filePath(u"Covers/0004000000300000_CTR-P-ABCE.png"_s)));
 
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
         dropFiles(&form, {m_dir->filePath(u"c.cia"_s)});
-        auto *grid = form.NextGridFileList;
+        auto *grid = ui.NextGridFileList;
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(grid->cellText(0, FileListColumnReleaseNumber), u"0007"_s);
         QCOMPARE(grid->cellText(0, FileListColumnTitleShort), u"From list"_s);
@@ -313,14 +315,15 @@ private slots:
         const QString odd = games.filePath(u"我的 \"游戏\" 's/塞尔达 传说 (1).cia"_s);
         QVERIFY(ciaWithTitle(0x0004000000600000, u"Odd"_s).write(odd));
         TMainForm form(m_data->filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(m_data->path());
         m_folderAnswer = games.filePath(u"我的 \"游戏\" 's"_s);
         form.MMenuFileAddAFolderClick();
-        QCOMPARE(form.NextGridFileList->rowCount(), 1);
+        QCOMPARE(ui.NextGridFileList->rowCount(), 1);
         QCOMPARE(form.rowFilePathName(0), odd);
         // A folder and a non-CIA file dropped alongside give no row and no message.
         dropFiles(&form, {games.filePath(u"notes.txt"_s), games.filePath(u"broken.cia"_s)});
-        QCOMPARE(form.NextGridFileList->rowCount(), 1);
+        QCOMPARE(ui.NextGridFileList->rowCount(), 1);
         QVERIFY(m_messages.isEmpty());
     }
 

@@ -22,10 +22,14 @@ private slots:
     {
         QFETCH(int, top);
         QFETCH(QList<int>, expected);
-        static const int design[] = {3, 13, 884, 595, 80, 80, 25};
         const double factor = LayoutScale::factorFromReferenceTop(top);
-        for (int i = 0; i < 7; ++i)
-            QCOMPARE(LayoutScale::scaled(design[i], factor), expected.at(i));
+        const LayoutScale::MainFormSizes sizes = LayoutScale::mainFormSizes(factor);
+        QCOMPARE(sizes.DPI, factor);
+        const QList<int> scaled{sizes.DPI_PanelRzProgressBarPadding1, sizes.DPI_PanelRzProgressBarPadding2,
+                                sizes.DPI_OriginalFormWidth,          sizes.DPI_RzToolbarPath,
+                                sizes.DPI_RzPageControlMode0Height,   sizes.DPI_RzPageControlMode1Height,
+                                sizes.DPI_RzPageControlMode2Height};
+        QCOMPARE(scaled, expected);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "ScratchMount.h"
+#include "MainFormControls.h"
+#include "TestSupport.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -49,6 +51,7 @@ private slots:
             return m_dialogAnswer.isEmpty() ? QStringList() : QStringList{m_dialogAnswer};
         });
         m_form = std::make_unique<TMainForm>(m_settings.filePath(u"s.ini"_s));
+        m_ui = std::make_unique<MainFormControls>(*m_form);
         m_form->setProgramFolder(m_settings.path());
         m_form->MMenuFileAddAFolderClick();
         QCOMPARE(grid()->rowCount(), 5);
@@ -60,6 +63,7 @@ private slots:
 
     void cleanup()
     {
+        m_ui.reset();
         m_form.reset();
         Platform::setMessageHook({});
         Platform::setFileDialogHook({});
@@ -112,7 +116,7 @@ private slots:
     void tickCommandsColourTheNewName()
     {
         const QColor grey(0x80, 0x80, 0x80);
-        m_form->SpeedButton14->click(); // the mini tool bar does what the popup does
+        m_ui->SpeedButton14->click(); // the mini tool bar does what the popup does
         for (int row = 0; row < 5; ++row)
             QVERIFY(grid()->cellBool(row, FileListColumnChecked));
         grid()->setSelectedRows({1, 3});
@@ -155,10 +159,10 @@ private slots:
         grid()->setSelectedRows({1, 2});
         m_form->PopupMenuFileListSelectedDeleteClick();
         QCOMPARE(grid()->rowCount(), 3);
-        QCOMPARE(m_form->AllFilePathNameList.size(), 3);
-        QVERIFY(!m_form->AllFilePathNameList.contains(removed));
+        QCOMPARE(m_form->loadedFilePathNames().size(), 3);
+        QVERIFY(!m_form->loadedFilePathNames().contains(removed));
         const QString summary = m_form->statusPanel(0)->text();
-        QCOMPARE(m_form->HasSMDHNumInTotal, 5); // removing rows keeps the counters
+        QCOMPARE(m_form->smdhFileCount(), 5); // removing rows keeps the counters
 
         m_answer = QMessageBox::No;
         m_form->MMenuFileFileListClearClick();
@@ -166,12 +170,12 @@ private slots:
         QCOMPARE(m_form->statusPanel(0)->text(), summary);
 
         m_answer = QMessageBox::Yes;
-        m_form->RadioButtonRename->setChecked(true);
+        m_ui->RadioButtonRename->setChecked(true);
         m_form->MMenuFileFileListClearClick();
         QCOMPARE(grid()->rowCount(), 0);
-        QVERIFY(m_form->AllFilePathNameList.isEmpty());
-        QCOMPARE(m_form->HasSMDHNumInTotal, 0);
-        QVERIFY(m_form->RadioButtonNoRename->isChecked());
+        QVERIFY(m_form->loadedFilePathNames().isEmpty());
+        QCOMPARE(m_form->smdhFileCount(), 0);
+        QVERIFY(m_ui->RadioButtonNoRename->isChecked());
         QCOMPARE(m_form->statusPanel(0)->text(), TMainForm::statusPanel0LayoutText());
         const int asked = m_asked;
         m_form->MMenuFileFileListClearClick(); // an empty list asks nothing
@@ -187,7 +191,7 @@ private slots:
         QCOMPARE(m_lastText, u"所选文件复制完毕。"_s);
         QVERIFY(QFile::exists(QDir(target.path()).filePath(u"r0.cia"_s)));
         QCOMPARE(grid()->rowCount(), 5);
-        QCOMPARE(m_form->RzRegIniFile.readString(u"Config"_s, u"SelectFolderDialogShellInitFolderName"_s),
+        QCOMPARE(m_form->settings().readString(u"Config"_s, u"SelectFolderDialogShellInitFolderName"_s),
                  target.path());
 
         // The same names again: moved under numbered names, never over the copies.
@@ -195,7 +199,7 @@ private slots:
         m_form->PopupMenuFileListSelectedFileMoveClick();
         QCOMPARE(m_lastText, u"所选文件移动完毕。"_s);
         QCOMPARE(grid()->rowCount(), 3);
-        QCOMPARE(m_form->AllFilePathNameList.size(), 3);
+        QCOMPARE(m_form->loadedFilePathNames().size(), 3);
         QVERIFY(QFile::exists(QDir(target.path()).filePath(u"r0 (2).cia"_s)));
         QVERIFY(QFile::exists(QDir(target.path()).filePath(u"r0.cia"_s)));
 
@@ -238,10 +242,7 @@ private slots:
         const QString trash = m_trashHome.filePath(u"Trash"_s);
         QDir(trash).removeRecursively();
         QVERIFY(QDir().mkpath(trash + u"/files"_s));
-        {
-            QFile blocker(trash + u"/info"_s);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(TestSupport::writeFile(trash + u"/info"_s, {}));
         grid()->setSelectedRows({1});
         const QString file = m_form->rowFilePathName(1);
         m_form->PopupMenuFileListSelectedFileDeleteClick();
@@ -258,18 +259,18 @@ private slots:
         grid()->setSelectedRows({});
         grid()->setCurrentRow(-1);
         m_form->PopupMenuFileListPopup();
-        QVERIFY(m_form->PopupMenuFileListSelectAll->isEnabled());
-        QVERIFY(!m_form->PopupMenuFileListSelectedDelete->isEnabled());
-        QVERIFY(!m_form->PopupMenuFileListSelectedOpenByCMD->isEnabled());
+        QVERIFY(m_ui->PopupMenuFileListSelectAll->isEnabled());
+        QVERIFY(!m_ui->PopupMenuFileListSelectedDelete->isEnabled());
+        QVERIFY(!m_ui->PopupMenuFileListSelectedOpenByCMD->isEnabled());
         grid()->setSelectedRows({1});
         grid()->setCurrentRow(1);
         m_form->PopupMenuFileListPopup();
-        QVERIFY(m_form->PopupMenuFileListSelectedDelete->isEnabled());
-        QVERIFY(m_form->PopupMenuFileListSelectedOpenByCMD->isEnabled());
+        QVERIFY(m_ui->PopupMenuFileListSelectedDelete->isEnabled());
+        QVERIFY(m_ui->PopupMenuFileListSelectedOpenByCMD->isEnabled());
     }
 
 private:
-    Platform::Grid *grid() const { return m_form->NextGridFileList; }
+    Platform::Grid *grid() const { return m_ui->NextGridFileList; }
 
     // The rows as the digits of their file names, top to bottom.
     QString rowOrder() const
@@ -286,6 +287,7 @@ private:
     QString m_lastText;
     QTemporaryDir m_settings;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<MainFormControls> m_ui;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     int m_asked = 0;
 };

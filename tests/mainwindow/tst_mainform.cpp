@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "MainFormControls.h"
+#include "TestSupport.h"
 #include "mainwindow/AboutFormUnit.h"
 #include "mainwindow/MainFormUnit.h"
 #include "mainwindow/ToolbarIcons.h"
@@ -17,6 +19,8 @@
 #include "platform/IniStore.h"
 
 using namespace Qt::Literals::StringLiterals;
+using TestSupport::child;
+using TestSupport::writeFile;
 
 namespace {
 
@@ -38,13 +42,6 @@ QMap<QString, QString> sectionOf(const QString &path, const QString &section)
     return values;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 class TestMainForm : public QObject
@@ -64,27 +61,32 @@ private slots:
         });
     }
 
-    void cleanup() { Platform::setMessageHook({}); }
+    void cleanup()
+    {
+        Platform::setMessageHook({});
+        Platform::setFileDialogHook({});
+    }
 
     void layoutAndCaption()
     {
         g_connectWarnings.clear();
         const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         qInstallMessageHandler(previous);
         QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(u'\n')));
 
         QCOMPARE(form.windowTitle(), u"TARNIK Sorvane 1.3"_s);
-        QCOMPARE(form.DPI, 1.0);
-        QCOMPARE(form.DPI_OriginalFormWidth, 884);
-        QCOMPARE(form.DPI_RzPageControlMode2Height, 25);
+        QCOMPARE(form.layoutSizes().DPI, 1.0);
+        QCOMPARE(form.layoutSizes().DPI_OriginalFormWidth, 884);
+        QCOMPARE(form.layoutSizes().DPI_RzPageControlMode2Height, 25);
         QCOMPARE(form.statusPanel(1)->text(), u"36000.888 秒"_s);
-        QVERIFY(form.RzPageControl->tabBar()->isHidden());
-        QVERIFY(form.PanelRzProgressBar->parent() == form.StatusBar);
+        QVERIFY(ui.RzPageControl->tabBar()->isHidden());
+        QVERIFY(ui.PanelRzProgressBar->parent() == ui.StatusBar);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(884, 600));
-        QVERIFY(!form.PanelRzProgressBar->isVisible());
+        QVERIFY(!ui.PanelRzProgressBar->isVisible());
     }
 
     void settingsPathReplacesLastExtension_data()
@@ -138,33 +140,34 @@ private slots:
 
     void storedOptionsReachTheControls()
     {
-        writeFile(m_ini, "[Config]\nFindDeepin=0\nAutoChecked=1\nGameNameShowAutoEng=0\n"
-                         "GameNameShowAutoJpn=1\nGameAgeShowAutoEng=0\nGameAgeShowAutoJpn=0\n"
-                         "GameAgeShowUser=0\nGameNameShowUserIndex=3\nMaohaoReplaceText=-\n"
-                         "Use0FillNumber=0\nBufferSize=0\n3DSIP=192.168.1.20\nSocketPort=5001\n"
-                         "HTTPPort=abc\n");
+        QVERIFY(writeFile(m_ini, "[Config]\nFindDeepin=0\nAutoChecked=1\nGameNameShowAutoEng=0\n"
+                                 "GameNameShowAutoJpn=1\nGameAgeShowAutoEng=0\nGameAgeShowAutoJpn=0\n"
+                                 "GameAgeShowUser=0\nGameNameShowUserIndex=3\nMaohaoReplaceText=-\n"
+                                 "Use0FillNumber=0\nBufferSize=0\n3DSIP=192.168.1.20\nSocketPort=5001\n"
+                                 "HTTPPort=abc\n"));
         TMainForm form(m_ini);
-        QVERIFY(!form.CheckBoxFlagFindDeepin->isChecked());
-        QVERIFY(form.CheckBoxAutoChecked->isChecked());
-        QVERIFY(form.RadioButton5->isChecked());
-        QVERIFY(!form.RadioButton4->isChecked());
-        QVERIFY(!form.RadioButton1->isChecked() && !form.RadioButton2->isChecked()
-                && !form.RadioButton3->isChecked());
-        QCOMPARE(form.RzComboBox4->currentIndex(), 3);
-        QCOMPARE(form.Edit2->text(), u"-"_s);
-        QVERIFY(!form.CheckBox1->isChecked());
-        QCOMPARE(form.RzComboBoxBufSize->currentIndex(), 0);
-        QCOMPARE(form.RzComboBoxRemoteIP->currentText(), u"192.168.1.20"_s);
-        QCOMPARE(form.EditPort->text(), u"5001"_s);
-        QCOMPARE(form.EditHttpPort->text(), u"abc"_s);
+        const MainFormControls ui(form);
+        QVERIFY(!ui.CheckBoxFlagFindDeepin->isChecked());
+        QVERIFY(ui.CheckBoxAutoChecked->isChecked());
+        QVERIFY(ui.RadioButton5->isChecked());
+        QVERIFY(!ui.RadioButton4->isChecked());
+        QVERIFY(!ui.RadioButton1->isChecked() && !ui.RadioButton2->isChecked()
+                && !ui.RadioButton3->isChecked());
+        QCOMPARE(ui.RzComboBox4->currentIndex(), 3);
+        QCOMPARE(ui.Edit2->text(), u"-"_s);
+        QVERIFY(!ui.CheckBox1->isChecked());
+        QCOMPARE(ui.RzComboBoxBufSize->currentIndex(), 0);
+        QCOMPARE(ui.RzComboBoxRemoteIP->currentText(), u"192.168.1.20"_s);
+        QCOMPARE(ui.EditPort->text(), u"5001"_s);
+        QCOMPARE(ui.EditHttpPort->text(), u"abc"_s);
         // Changed controls wrote their keys again, into memory only; the title
         // choice that became selected ran its click and wrote its group.
-        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"MaohaoReplaceText"_s), u"-"_s);
-        QCOMPARE(form.RzRegIniFile.readString(u"Config"_s, u"GameNameShowUser"_s), u"0"_s);
-        QVERIFY(!form.RzComboBox4->isEnabled());
+        QCOMPARE(form.settings().readString(u"Config"_s, u"MaohaoReplaceText"_s), u"-"_s);
+        QCOMPARE(form.settings().readString(u"Config"_s, u"GameNameShowUser"_s), u"0"_s);
+        QVERIFY(!ui.RzComboBox4->isEnabled());
         // No age choice is stored as selected, so none ran and none is selected.
-        QVERIFY(!form.RzRegIniFile.valueExists(u"Config"_s, u"GameAgeShowUser"_s)
-                || form.RzRegIniFile.readString(u"Config"_s, u"GameAgeShowUser"_s) == u"0"_s);
+        QVERIFY(!form.settings().valueExists(u"Config"_s, u"GameAgeShowUser"_s)
+                || form.settings().readString(u"Config"_s, u"GameAgeShowUser"_s) == u"0"_s);
     }
 
     void modesSwitchPagesCommandsAndColumns_data()
@@ -194,67 +197,71 @@ private slots:
         QFETCH(QList<bool>, enabled);
         QFETCH(QList<bool>, columns);
         TMainForm form(m_ini);
-        form.RzComboBoxFBIVersion->setCurrentIndex(fbiVersion);
-        QAction *const menu[] = {form.MMenuViewMode0, form.MMenuViewMode1, form.MMenuViewMode2};
-        QAction *const buttons[] = {form.ToolButtonMode0, form.ToolButtonMode1, form.ToolButtonMode2};
+        const MainFormControls ui(form);
+        ui.RzComboBoxFBIVersion->setCurrentIndex(fbiVersion);
+        QAction *const menu[] = {ui.MMenuViewMode0, ui.MMenuViewMode1, ui.MMenuViewMode2};
+        QAction *const buttons[] = {ui.ToolButtonMode0, ui.ToolButtonMode1, ui.ToolButtonMode2};
         // Menu item and tool button do the same.
         for (QAction *trigger : {menu[mode], buttons[mode]}) {
             trigger->trigger();
-            QCOMPARE(form.RzPageControl->currentWidget()->objectName(), page);
+            QCOMPARE(ui.RzPageControl->currentWidget()->objectName(), page);
             QCOMPARE(form.statusPanel(2)->text(), panel2);
-            QCOMPARE(form.RzRegIniFile.readInteger(u"Config"_s, u"FunctionMode"_s, -1), mode);
-            QCOMPARE(form.RzPageControl->height(), mode == 2 ? 25 : 80);
+            QCOMPARE(form.settings().readInteger(u"Config"_s, u"FunctionMode"_s, -1), mode);
+            QCOMPARE(ui.RzPageControl->height(), mode == 2 ? 25 : 80);
             for (int i = 0; i < 3; ++i) {
                 QCOMPARE(menu[i]->isChecked(), i == mode);
                 QCOMPARE(buttons[i]->isChecked(), i == mode);
             }
-            QCOMPARE((QList<bool>{form.MMenuGoRename->isEnabled(), form.MMenuGoFBI->isEnabled(),
-                                  form.MMenuGoQRCode->isEnabled(), form.MMenuGoSendURL->isEnabled()}),
+            QCOMPARE((QList<bool>{ui.MMenuGoRename->isEnabled(), ui.MMenuGoFBI->isEnabled(),
+                                  ui.MMenuGoQRCode->isEnabled(), ui.MMenuGoSendURL->isEnabled()}),
                      enabled);
-            QCOMPARE(form.ToolButtonRename->isEnabled(), enabled[0]);
-            QCOMPARE(form.ToolButtonFBIURL->isEnabled(), enabled[3]);
-            QCOMPARE((QList<bool>{form.NextGridFileList->isColumnVisible(4),
-                                  form.NextGridFileList->isColumnVisible(10),
-                                  form.NextGridFileList->isColumnVisible(11)}),
+            QCOMPARE(ui.ToolButtonRename->isEnabled(), enabled[0]);
+            QCOMPARE(ui.ToolButtonFBIURL->isEnabled(), enabled[3]);
+            QCOMPARE((QList<bool>{ui.NextGridFileList->isColumnVisible(4),
+                                  ui.NextGridFileList->isColumnVisible(10),
+                                  ui.NextGridFileList->isColumnVisible(11)}),
                      columns);
         }
     }
 
     void storedModeOutsideRangeKeepsTheLayout()
     {
-        writeFile(m_ini, "[Config]\nFunctionMode=7\n");
+        QVERIFY(writeFile(m_ini, "[Config]\nFunctionMode=7\n"));
         TMainForm form(m_ini);
-        QCOMPARE(form.RzPageControl->currentWidget(), form.TabSheetRename);
-        QVERIFY(form.MMenuViewMode0->isChecked());
-        QVERIFY(form.ToolButtonMode0->isChecked());
-        QVERIFY(form.MMenuGoRename->isEnabled() && form.MMenuGoFBI->isEnabled());
+        const MainFormControls ui(form);
+        QCOMPARE(ui.RzPageControl->currentWidget(), ui.TabSheetRename);
+        QVERIFY(ui.MMenuViewMode0->isChecked());
+        QVERIFY(ui.ToolButtonMode0->isChecked());
+        QVERIFY(ui.MMenuGoRename->isEnabled() && ui.MMenuGoFBI->isEnabled());
         QCOMPARE(form.statusPanel(2)->text(), QString());
         for (int column = 0; column < 22; ++column)
-            QVERIFY(form.NextGridFileList->isColumnVisible(column));
+            QVERIFY(ui.NextGridFileList->isColumnVisible(column));
     }
 
     void storedFbiVersionAppliesWhenShown()
     {
-        writeFile(m_ini, "[Config]\nFunctionMode=0\nFBIVersion=2\n");
+        QVERIFY(writeFile(m_ini, "[Config]\nFunctionMode=0\nFBIVersion=2\n"));
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         // Before the window shows, the mode left the URL commands off.
-        QVERIFY(!form.MMenuGoQRCode->isEnabled());
+        QVERIFY(!ui.MMenuGoQRCode->isEnabled());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(form.MMenuGoQRCode->isEnabled() && form.ToolButtonFBIURL->isEnabled());
-        QVERIFY(!form.RzComboBoxComputerIP->isHidden() && !form.EditHttpPort->isHidden());
-        QVERIFY(form.RzComboBoxBufSize->isHidden());
+        QVERIFY(ui.MMenuGoQRCode->isEnabled() && ui.ToolButtonFBIURL->isEnabled());
+        QVERIFY(!ui.RzComboBoxComputerIP->isHidden() && !ui.EditHttpPort->isHidden());
+        QVERIFY(ui.RzComboBoxBufSize->isHidden());
         // The next mode change decides again.
         form.MMenuViewMode1Click();
-        QVERIFY(!form.MMenuGoQRCode->isEnabled());
+        QVERIFY(!ui.MMenuGoQRCode->isEnabled());
     }
 
     void storedModeIsApplied()
     {
-        writeFile(m_ini, "[Config]\nFunctionMode=2\n");
+        QVERIFY(writeFile(m_ini, "[Config]\nFunctionMode=2\n"));
         TMainForm form(m_ini);
-        QCOMPARE(form.RzPageControl->currentWidget(), form.TabSheetFBI);
-        QVERIFY(form.MMenuViewMode2->isChecked());
+        const MainFormControls ui(form);
+        QCOMPARE(ui.RzPageControl->currentWidget(), ui.TabSheetFBI);
+        QVERIFY(ui.MMenuViewMode2->isChecked());
     }
 
     void garbageSettingsStartWithDefaults()
@@ -262,45 +269,55 @@ private slots:
         QByteArray garbage = QByteArrayLiteral("\xff\xfe\x00[[[Config\n=\n\x01\x02\x03FindDeepin\nBufferSize=0x\n");
         for (int i = 0; i < 2000; ++i)
             garbage.append(char(i * 37 % 256));
-        writeFile(m_ini, garbage);
+        QVERIFY(writeFile(m_ini, garbage));
         TMainForm form(m_ini);
-        QVERIFY(form.CheckBoxFlagFindDeepin->isChecked());
-        QVERIFY(!form.CheckBoxAutoChecked->isChecked());
-        QVERIFY(form.RadioButton4->isChecked());
-        QCOMPARE(form.RzComboBoxBufSize->currentIndex(), 2);
-        QCOMPARE(form.EditPort->text(), u"5000"_s);
+        const MainFormControls ui(form);
+        QVERIFY(ui.CheckBoxFlagFindDeepin->isChecked());
+        QVERIFY(!ui.CheckBoxAutoChecked->isChecked());
+        QVERIFY(ui.RadioButton4->isChecked());
+        QCOMPARE(ui.RzComboBoxBufSize->currentIndex(), 2);
+        QCOMPARE(ui.EditPort->text(), u"5000"_s);
     }
 
     void rememberedListsSurviveRestart()
     {
+        // None of these folders exists, so each scan finds nothing.
+        const QString data = m_dir.filePath(u"data"_s);
+        QVERIFY(writeFile(m_ini, "[Operation Config]\nComboBoxSavedNum=3\n"));
+        QString picked;
+        Platform::setFileDialogHook([&picked](const Platform::FileDialogRequest &) {
+            return picked.isEmpty() ? QStringList() : QStringList{picked};
+        });
         {
             TMainForm form(m_ini);
-            form.RzRegIniFile.writeInteger(u"Operation Config"_s, u"ComboBoxSavedNum"_s, 3);
-            for (const QString &folder : {u"/data/a"_s, u"/data/My Games"_s, u"/data/c"_s, u"/data/D"_s}) {
-                form.RzComboBoxPath->setEditText(folder);
-                form.AddComboHistory(u"DATAStore_RzComboBoxPath"_s, form.RzComboBoxPath);
+            const MainFormControls ui(form);
+            for (const QString &folder : {u"/a"_s, u"/My Games"_s, u"/c"_s, u"/D"_s}) {
+                picked = data + folder;
+                form.MMenuFileAddAFolderClick();
             }
-            form.RzComboBoxPath->setEditText(u"/DATA/MY GAMES"_s);
-            form.AddComboHistory(u"DATAStore_RzComboBoxPath"_s, form.RzComboBoxPath);
-            QCOMPARE(form.RzComboBoxPath->currentText(), u"/data/My Games"_s);
-            form.RzComboBoxPath->setEditText(QString());
-            form.AddComboHistory(u"DATAStore_RzComboBoxPath"_s, form.RzComboBoxPath);
+            picked = data.toUpper() + u"/MY GAMES"_s;
+            form.MMenuFileAddAFolderClick();
+            QCOMPARE(ui.RzComboBoxPath->currentText(), data + u"/My Games"_s);
+            picked.clear(); // the dialog cancelled: nothing to remember
+            form.MMenuFileAddAFolderClick();
             form.close();
         }
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         QStringList items;
-        for (int i = 0; i < form.RzComboBoxPath->count(); ++i)
-            items.append(form.RzComboBoxPath->itemText(i));
-        QCOMPARE(items, (QStringList{u"/data/My Games"_s, u"/data/D"_s, u"/data/c"_s}));
-        QCOMPARE(form.RzRegIniFile.readString(u"DATAStore_RzComboBoxPath"_s, u"0"_s), u"/data/My<20>Games"_s);
+        for (int i = 0; i < ui.RzComboBoxPath->count(); ++i)
+            items.append(ui.RzComboBoxPath->itemText(i));
+        QCOMPARE(items, (QStringList{data + u"/My Games"_s, data + u"/D"_s, data + u"/c"_s}));
+        QCOMPARE(form.settings().readString(u"DATAStore_RzComboBoxPath"_s, u"0"_s), data + u"/My<20>Games"_s);
     }
 
     void rememberedEntriesAreNotCompletedInline()
     {
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        for (QComboBox *box : {form.RzComboBoxPath, form.RzComboBoxCIARename}) {
+        for (QComboBox *box : {ui.RzComboBoxPath, ui.RzComboBoxCIARename}) {
             box->addItem(u"My Games"_s);
             box->setEditText(QString());
             box->lineEdit()->setFocus();
@@ -335,50 +352,53 @@ private slots:
     void resizeHandlersFollowTheWindow()
     {
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const int pathWidth = form.RzComboBoxPath->width();
-        const int miniLeft = form.PanelMiniToolbarRename->x();
-        const int progressWidth = form.PanelRzProgressBar->width();
+        const int pathWidth = ui.RzComboBoxPath->width();
+        const int miniLeft = ui.PanelMiniToolbarRename->x();
+        const int progressWidth = ui.PanelRzProgressBar->width();
         form.resize(form.width() + 100, form.height());
-        QTRY_COMPARE(form.RzComboBoxPath->width(), pathWidth + 100);
-        QTRY_COMPARE(form.PanelMiniToolbarRename->x(), miniLeft + 100);
-        QTRY_COMPARE(form.PanelRzProgressBar->width(), progressWidth + 100);
-        QCOMPARE(form.PanelMiniToolbarRename->x() + form.PanelMiniToolbarRename->width(),
-                 form.RzGroupBox1->width());
+        QTRY_COMPARE(ui.RzComboBoxPath->width(), pathWidth + 100);
+        QTRY_COMPARE(ui.PanelMiniToolbarRename->x(), miniLeft + 100);
+        QTRY_COMPARE(ui.PanelRzProgressBar->width(), progressWidth + 100);
+        QCOMPARE(ui.PanelMiniToolbarRename->x() + ui.PanelMiniToolbarRename->width(),
+                 ui.RzGroupBox1->width());
     }
 
     void progressRefusesInputAndEndsClean()
     {
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.CheckBoxAutoChecked->setChecked(false);
+        ui.CheckBoxAutoChecked->setChecked(false);
         {
             auto progress = form.beginProgress(u"分析文件结构"_s);
-            QVERIFY(form.PanelRzProgressBar->isVisible());
-            QCOMPARE(form.RzStatusPaneStatusBar->text(), u"分析文件结构"_s);
-            QTest::mouseClick(form.CheckBoxAutoChecked, Qt::LeftButton);
-            QVERIFY(!form.CheckBoxAutoChecked->isChecked());
+            QVERIFY(ui.PanelRzProgressBar->isVisible());
+            QCOMPARE(ui.RzStatusPaneStatusBar->text(), u"分析文件结构"_s);
+            QTest::mouseClick(ui.CheckBoxAutoChecked, Qt::LeftButton);
+            QVERIFY(!ui.CheckBoxAutoChecked->isChecked());
             progress->setProgress(2, 3);
-            QCOMPARE(form.RzProgressBar->value(), 66);
+            QCOMPARE(ui.RzProgressBar->value(), 66);
             progress->pumpMessages();
         }
-        QVERIFY(!form.PanelRzProgressBar->isVisible());
-        QTest::mouseClick(form.CheckBoxAutoChecked, Qt::LeftButton);
-        QVERIFY(form.CheckBoxAutoChecked->isChecked());
+        QVERIFY(!ui.PanelRzProgressBar->isVisible());
+        QTest::mouseClick(ui.CheckBoxAutoChecked, Qt::LeftButton);
+        QVERIFY(ui.CheckBoxAutoChecked->isChecked());
     }
 
     void fileListClearButtonIsIndeterminateAndKeepsItsHint()
     {
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QWidget *clear = form.ToolBar->widgetForAction(form.ToolButtonFileListClear);
+        QWidget *clear = ui.ToolBar->widgetForAction(ui.ToolButtonFileListClear);
         QVERIFY(clear->isEnabled());
         // An enabled button draws its icon's normal picture: here the disabled look.
-        const QSize size = form.ToolBar->iconSize();
-        QCOMPARE(form.ToolButtonFileListClear->icon().pixmap(size, QIcon::Normal).toImage(),
+        const QSize size = ui.ToolBar->iconSize();
+        QCOMPARE(ui.ToolButtonFileListClear->icon().pixmap(size, QIcon::Normal).toImage(),
                  ToolbarIcons::icon(ToolbarIcons::ClearList).pixmap(size, QIcon::Disabled).toImage());
 
         const auto tipOf = [](QWidget *button) {
@@ -387,29 +407,31 @@ private slots:
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         QCOMPARE(tipOf(clear), QString());
-        QCOMPARE(tipOf(form.ToolBar->widgetForAction(form.ToolButtonAddFiles)), u"载入CIA文件"_s);
+        QCOMPARE(tipOf(ui.ToolBar->widgetForAction(ui.ToolButtonAddFiles)), u"载入CIA文件"_s);
         QToolTip::hideText();
     }
 
     void progressPanelHidesStatusPanelsOneAndTwo()
     {
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.setStatusPanelText(2, u"批量更名模式"_s);
         auto progress = form.beginProgress(u"载入CIA游戏文件至列表"_s);
-        const QRect area = form.PanelRzProgressBar->geometry();
+        const QRect area = ui.PanelRzProgressBar->geometry();
         QVERIFY(area.left() <= form.statusPanel(1)->x());
         QVERIFY(area.right() >= form.statusPanel(2)->x() + form.statusPanel(2)->fontMetrics().horizontalAdvance(form.statusPanel(2)->text()));
         // Nothing of the panels below shows through the progress panel.
-        const QImage seen = form.StatusBar->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage alone = form.PanelRzProgressBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage seen = ui.StatusBar->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = ui.PanelRzProgressBar->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(seen, alone);
     }
 
     void aboutBoxShowsTheVersionCentredOnTheMainWindow()
     {
         TMainForm form(m_ini);
+        const MainFormControls ui(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.move(100, 80);
@@ -424,7 +446,7 @@ private slots:
             QCoreApplication::processEvents();
             box->activateWindow();
             QTest::qWait(20);
-            version = box->LabelMsgVersion->text();
+            version = child<QLabel>(box, u"LabelMsgVersion"_s)->text();
             topLeft = box->pos();
             boxWidth = box->width();
             // A second command while the box is open shows nothing more.
@@ -432,7 +454,7 @@ private slots:
             box->ButtonCloseClick();
             return box->result();
         });
-        form.ToolButtonAbout->trigger();
+        ui.ToolButtonAbout->trigger();
         Platform::setModalHook({});
         QCOMPARE(shown, 1);
         QVERIFY(version.startsWith(u"v1.3 for Linux "_s));
@@ -455,7 +477,7 @@ private slots:
     // user hears it once, at close, instead of finding the defaults saved.
     void unreadableSettingsAreKept()
     {
-        writeFile(m_ini, "[Config]\nFBIVersion=2\n");
+        QVERIFY(writeFile(m_ini, "[Config]\nFBIVersion=2\n"));
         QVERIFY(QFile::resize(m_ini, Platform::IniStore::MaxFileSize + 1));
         TMainForm form(m_ini);
         form.show();
@@ -478,11 +500,12 @@ private slots:
     {
         const QString text = u"[Config]\r\n3DSIP=192.168.1.77\r\nSocketPort=5077\r\n"_s;
         QStringEncoder utf16(QStringConverter::Utf16LE);
-        writeFile(m_ini, utf16.encode(text));
+        QVERIFY(writeFile(m_ini, utf16.encode(text)));
         {
             TMainForm form(m_ini);
-            QCOMPARE(form.RzComboBoxRemoteIP->currentText(), u"192.168.1.77"_s);
-            QCOMPARE(form.EditPort->text(), u"5077"_s);
+            const MainFormControls ui(form);
+            QCOMPARE(ui.RzComboBoxRemoteIP->currentText(), u"192.168.1.77"_s);
+            QCOMPARE(ui.EditPort->text(), u"5077"_s);
             form.show();
             form.MMenuFileExitClick();
         }
@@ -491,7 +514,7 @@ private slots:
         QCOMPARE(sectionOf(m_ini, u"Config"_s).value(u"SocketPort"_s), u"5077"_s);
 
         const QByteArray noText = QByteArrayLiteral("[Config]\n3DSIP=192.168.1.77\0\0\nX=1\n");
-        writeFile(m_ini, noText);
+        QVERIFY(writeFile(m_ini, noText));
         {
             TMainForm form(m_ini);
             form.show();

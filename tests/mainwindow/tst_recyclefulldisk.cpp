@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ScratchMount.h"
+#include "MainFormControls.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -44,9 +45,10 @@ private slots:
         Platform::setFileDialogHook([&folder](const Platform::FileDialogRequest &) { return QStringList{folder}; });
         QTemporaryDir settings;
         TMainForm form(settings.filePath(u"s.ini"_s));
+        const MainFormControls ui(form);
         form.setProgramFolder(settings.path());
         form.MMenuFileAddAFolderClick();
-        Platform::Grid *grid = form.NextGridFileList;
+        Platform::Grid *grid = ui.NextGridFileList;
         QCOMPARE(grid->rowCount(), 2);
         grid->sortByColumn(FileListColumnFileName, Qt::AscendingOrder);
         const QString trash = m_disk->filePath(u"home/.local/share/Trash"_s);

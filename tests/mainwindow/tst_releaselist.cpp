@@ -1,8 +1,8 @@
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "mainwindow/ReleaseList.h"
 #include "tst_releaselist_data.h"
 
@@ -27,13 +27,11 @@ ReleaseEntry entry(const QString &name, const QString &id = QString())
     return e;
 }
 
+// The path of the new file, or an empty path when it could not be written.
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return {};
-    return path;
+    return TestSupport::writeFile(path, content) ? path : QString();
 }
 
 } // namespace

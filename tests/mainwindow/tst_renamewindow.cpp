@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "MainFormControls.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -32,8 +33,9 @@ private slots:
             return QStringList{m_files->path()};
         });
         m_form = std::make_unique<TMainForm>(m_settings.filePath(u"s.ini"_s));
+        m_ui = std::make_unique<MainFormControls>(*m_form);
         m_form->setProgramFolder(m_settings.path());
-        m_form->CheckBoxAutoChecked->setChecked(true);
+        m_ui->CheckBoxAutoChecked->setChecked(true);
         m_form->MMenuFileAddAFolderClick();
         grid()->sortByColumn(FileListColumnFileName, Qt::AscendingOrder);
         m_form->MMenuViewMode1Click();
@@ -43,6 +45,7 @@ private slots:
 
     void cleanup()
     {
+        m_ui.reset();
         m_form.reset();
         Platform::setFileDialogHook({});
     }
@@ -50,53 +53,53 @@ private slots:
     void enterPreviewsThenRenameMovesTheFiles()
     {
         grid()->setCellBool(1, FileListColumnChecked, false);
-        m_form->RadioButtonRename->setChecked(true);
-        QLineEdit *edit = m_form->RzComboBoxCIARename->lineEdit();
+        m_ui->RadioButtonRename->setChecked(true);
+        QLineEdit *edit = m_ui->RzComboBoxCIARename->lineEdit();
         edit->setFocus();
-        m_form->SpeedButton6->click(); // <#F>, the short title
+        m_ui->SpeedButton6->click(); // <#F>, the short title
         QTest::keyClicks(edit, u" [<#L>]"_s);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u"Game： 0 [1].cia"_s);
         QCOMPARE(grid()->cellText(1, FileListColumnFileNameNew), u"f1.cia"_s); // not ticked
-        QCOMPARE(m_form->RzComboBoxCIARename->itemText(0), u"<#F> [<#L>]"_s); // remembered
+        QCOMPARE(m_ui->RzComboBoxCIARename->itemText(0), u"<#F> [<#L>]"_s); // remembered
 
         m_form->MMenuGoRenameClick();
         QVERIFY(QFile::exists(QDir(m_files->path()).filePath(u"Game： 0 [1].cia"_s)));
         QVERIFY(!QFile::exists(QDir(m_files->path()).filePath(u"f0.cia"_s)));
         QCOMPARE(grid()->cellText(0, FileListColumnFileName), u"Game： 0 [1].cia"_s);
-        QVERIFY(m_form->AllFilePathNameList.contains(QDir(m_files->path()).filePath(u"Game： 0 [1].cia"_s)));
+        QVERIFY(m_form->loadedFilePathNames().contains(QDir(m_files->path()).filePath(u"Game： 0 [1].cia"_s)));
         QCOMPARE(m_form->statusPanel(2)->text(), u"更名完毕（成功: 2 个，失败: 0 个，跳过: 1 个）"_s);
     }
 
     void typingStopsForASecondThenPreviews()
     {
-        m_form->RadioButtonRename->setChecked(true);
-        QLineEdit *edit = m_form->RzComboBoxCIARename->lineEdit();
+        m_ui->RadioButtonRename->setChecked(true);
+        QLineEdit *edit = m_ui->RzComboBoxCIARename->lineEdit();
         edit->setFocus();
         QTest::keyClicks(edit, u"x:y"_s); // the colon goes as it is typed
-        QCOMPARE(m_form->RzComboBoxCIARename->currentText(), u"xy"_s);
+        QCOMPARE(m_ui->RzComboBoxCIARename->currentText(), u"xy"_s);
         // Choosing "rename" previewed the empty expression; typing waits.
         QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u".cia"_s);
         QTRY_COMPARE_WITH_TIMEOUT(grid()->cellText(0, FileListColumnFileNameNew), u"xy.cia"_s, 3000);
 
         QTest::keyClick(edit, Qt::Key_Escape);
-        QCOMPARE(m_form->RzComboBoxCIARename->currentText(), QString());
-        m_form->RadioButtonNoRename->setChecked(true);
+        QCOMPARE(m_ui->RzComboBoxCIARename->currentText(), QString());
+        m_ui->RadioButtonNoRename->setChecked(true);
         QCOMPARE(grid()->cellText(0, FileListColumnFileNameNew), u"f0.cia"_s);
     }
 
     void typedPrefixOfARememberedExpressionStaysAsTyped()
     {
-        m_form->RadioButtonRename->setChecked(true);
-        QLineEdit *edit = m_form->RzComboBoxCIARename->lineEdit();
+        m_ui->RadioButtonRename->setChecked(true);
+        QLineEdit *edit = m_ui->RzComboBoxCIARename->lineEdit();
         edit->setFocus();
         QTest::keyClicks(edit, u"<#F>yx"_s);
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(m_form->RzComboBoxCIARename->itemText(0), u"<#F>yx"_s);
+        QCOMPARE(m_ui->RzComboBoxCIARename->itemText(0), u"<#F>yx"_s);
 
         QTest::keyClick(edit, Qt::Key_Escape);
         QTest::keyClicks(edit, u"<#F>"_s);
-        QCOMPARE(m_form->RzComboBoxCIARename->currentText(), u"<#F>"_s);
+        QCOMPARE(m_ui->RzComboBoxCIARename->currentText(), u"<#F>"_s);
         QTRY_COMPARE_WITH_TIMEOUT(grid()->cellText(0, FileListColumnFileNameNew), u"Game： 0.cia"_s, 3000);
 
         m_form->MMenuGoRenameClick();
@@ -108,8 +111,8 @@ private slots:
     // where the typing left them.
     void previewKeepsTheCaret()
     {
-        m_form->RadioButtonRename->setChecked(true);
-        QComboBox *box = m_form->RzComboBoxCIARename;
+        m_ui->RadioButtonRename->setChecked(true);
+        QComboBox *box = m_ui->RzComboBoxCIARename;
         QLineEdit *edit = box->lineEdit();
         edit->setFocus();
         QTest::keyClicks(edit, u"ABCD"_s);
@@ -127,7 +130,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Escape);
         QTest::keyClicks(edit, u"XY"_s);
         QTest::keyClick(edit, Qt::Key_Left);
-        m_form->SpeedButton1->click();
+        m_ui->SpeedButton1->click();
         QCOMPARE(box->currentText(), u"X<#A>Y"_s);
         QTRY_COMPARE_WITH_TIMEOUT(box->itemText(0), u"X<#A>Y"_s, 5000);
         QTest::keyClicks(edit, u"Z"_s);
@@ -152,11 +155,12 @@ private slots:
     }
 
 private:
-    Platform::Grid *grid() const { return m_form->NextGridFileList; }
+    Platform::Grid *grid() const { return m_ui->NextGridFileList; }
 
     std::unique_ptr<QTemporaryDir> m_files;
     QTemporaryDir m_settings;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<MainFormControls> m_ui;
 };
 
 QTEST_MAIN(TestRenameWindow)

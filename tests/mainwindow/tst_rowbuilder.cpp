@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "mainwindow/FileListRowBuilder.h"
 #include "platform/SystemCodePage.h"
 #include "titleinfo/ReferenceIcon.h"
@@ -27,12 +28,6 @@ QByteArray ownIconStream(QRgb colour)
     QByteArray stream;
     SaveBitmap24ToStream(stream, pixels, Rows::IconSize, Rows::IconSize);
     return stream;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool writePicture(const QString &path, int width, int height, const char *format)
@@ -239,7 +234,7 @@ private slots:
         QCOMPARE(coverPath, programFolder + u"Covers/0004000000055D00_CTR-P-ECRE.png"_s);
 
         if (cover == u"broken"_s) {
-            QVERIFY(writeBytes(coverPath, QByteArray("\x89PNG\r\n\x1a\n" "truncated", 17)));
+            QVERIFY(TestSupport::writeFile(coverPath, QByteArray("\x89PNG\r\n\x1a\n" "truncated", 17)));
         } else if (cover == u"truncated"_s) {
             QVERIFY(writePicture(coverPath, 48, 48, "PNG"));
             QFile file(coverPath);
@@ -318,7 +313,7 @@ private slots:
         QFETCH(QStringList, lines);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"3dsGameListCN.txt"_s);
-        QVERIFY(writeBytes(path, bytes));
+        QVERIFY(TestSupport::writeFile(path, bytes));
         QCOMPARE(Rows::loadChineseNameList(path), lines);
     }
 
@@ -333,8 +328,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
-        QVERIFY(writeBytes(folder + u"3dsGameListCN.txt"_s, "Kart Rally 7 (USA).cia 卡丁车拉力7\r\n"));
-        QVERIFY(writeBytes(folder + u"3dsreleases.xml"_s,
+        QVERIFY(TestSupport::writeFile(folder + u"3dsGameListCN.txt"_s, "Kart Rally 7 (USA).cia 卡丁车拉力7\r\n"));
+        QVERIFY(TestSupport::writeFile(folder + u"3dsreleases.xml"_s,
                            "<releases><release><titleid>0004000000055D00</titleid><id>3</id></release></releases>"));
         DisplayRules::Options options;
         options.age = DisplayRules::Choice::User;

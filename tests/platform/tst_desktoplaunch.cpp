@@ -124,8 +124,10 @@ void TestDesktopLaunch::terminalStartsInFolder()
         QVERIFY(!QFileInfo::exists(folder + u'/' + name));
     }
 
-    // A folder that has gone: nothing starts, and the caller hears of it.
-    QVERIFY(!Platform::openTerminal(dir.filePath(u"gone"_s)));
+    // A folder that has gone: nothing starts, and the caller hears why.
+    const Platform::Result<void> gone = Platform::openTerminal(dir.filePath(u"gone"_s));
+    QVERIFY(!gone);
+    QVERIFY(!gone.error().text.isEmpty());
 }
 
 void TestDesktopLaunch::fileManagerOverDBus()

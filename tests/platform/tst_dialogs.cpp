@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "TestSupport.h"
 #include "platform/Dialogs.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -236,11 +237,7 @@ private slots:
         Platform::installStandardDialogTranslations();
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(u"sub"_s)));
-        {
-            QFile cia(dir.filePath(u"game.cia"_s));
-            QVERIFY(cia.open(QIODevice::WriteOnly));
-            cia.write(QByteArray("\x20\x20\0\0\0\0\0\0\xff\xfe", 10));
-        }
+        QVERIFY(TestSupport::writeFile(dir.filePath(u"game.cia"_s), QByteArray("\x20\x20\0\0\0\0\0\0\xff\xfe", 10)));
         QStringList texts;
         Platform::setModalHook([&](QDialog *dialog) {
             auto *files = qobject_cast<QFileDialog *>(dialog);

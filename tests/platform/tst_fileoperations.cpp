@@ -14,35 +14,15 @@
 #include <QTest>
 
 #include "ScratchMount.h"
+#include "TestSupport.h"
 #include "platform/FileOperations.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Platform::FileOperationResult;
+using TestSupport::entries;
+using TestSupport::readFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data, QFile::Permissions permissions = {})
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(path));
-    QCOMPARE(file.write(data), data.size());
-    file.close();
-    if (permissions)
-        QVERIFY(file.setPermissions(permissions));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 struct stat statOf(const QString &path)
 {
@@ -183,11 +163,11 @@ void TestFileOperations::transfer()
     QStringList paths;
     for (const QString &source : sources) {
         paths << from + u'/' + source;
-        writeFile(paths.constLast(), contentFor(source),
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QVERIFY(TestSupport::writeFile(paths.constLast(), contentFor(source)));
+        QVERIFY(QFile::setPermissions(paths.constLast(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     }
     for (const QString &name : existing)
-        writeFile(to + u'/' + name, "already there");
+        QVERIFY(TestSupport::writeFile(to + u'/' + name, "already there"));
     // An older time stamp shows whether the copy keeps it.
     for (const QString &path : paths) {
         QFile file(path);
@@ -204,12 +184,12 @@ void TestFileOperations::transfer()
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const auto &item = result.items.at(i);
         QCOMPARE(item.source, paths.at(i));
-        QVERIFY2(item.ok, qPrintable(item.error));
-        QCOMPARE(item.target, to + u'/' + expected.at(i));
+        QVERIFY2(item.outcome, qPrintable(item.outcome.error().text));
+        QCOMPARE(item.outcome.value(), to + u'/' + expected.at(i));
         QCOMPARE(item.sourceRemoved, move);
-        QCOMPARE(readFile(item.target), contentFor(sources.at(i)));
+        QCOMPARE(readFile(item.outcome.value()), contentFor(sources.at(i)));
         QCOMPARE(QFileInfo::exists(paths.at(i)), !move);
-        const struct stat after = statOf(item.target);
+        const struct stat after = statOf(item.outcome.value());
         QCOMPARE(after.st_mode & 07777, mode_t(0640));
         QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     }
@@ -251,13 +231,13 @@ void TestFileOperations::failures()
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath(u"to"_s)));
     QVERIFY(QDir().mkpath(dir.filePath(u"from/sub"_s)));
-    writeFile(dir.filePath(u"file.cia"_s), "a file, not a folder");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"file.cia"_s), "a file, not a folder"));
     QStringList paths;
     for (const QString &source : sources) {
         const bool missing = source.startsWith(u'-');
         paths << dir.filePath(u"from/"_s + source.mid(missing ? 1 : 0));
         if (!missing && source != u"sub"_s)
-            writeFile(paths.constLast(), contentFor(source));
+            QVERIFY(TestSupport::writeFile(paths.constLast(), contentFor(source)));
     }
     const QString to = dir.filePath(target);
 
@@ -269,13 +249,13 @@ void TestFileOperations::failures()
     qsizetype succeeded = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const auto &item = result.items.at(i);
-        QCOMPARE(item.ok, expected.at(i));
-        QCOMPARE(item.error.isEmpty(), item.ok);
-        if (item.ok) {
+        QCOMPARE(item.outcome.ok(), expected.at(i));
+        if (item.outcome) {
             ++succeeded;
             continue;
         }
-        QVERIFY(item.target.isEmpty());
+        QVERIFY(!item.outcome.error().text.isEmpty());
+        QCOMPARE(item.outcome.error().path, paths.at(i));
         QVERIFY(!item.sourceRemoved);
         if (QFileInfo(paths.at(i)).isFile())
             QCOMPARE(readFile(paths.at(i)), contentFor(sources.at(i)));
@@ -291,7 +271,7 @@ void TestFileOperations::readOnlyTargetFolder()
     QTemporaryDir dir;
     const QString to = dir.filePath(u"to"_s);
     QVERIFY(QDir().mkpath(to));
-    writeFile(dir.filePath(u"a.cia"_s), "data");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"a.cia"_s), "data"));
     QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::ExeOwner));
     const FileOperationResult copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
     const FileOperationResult moved = Platform::moveFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
@@ -306,17 +286,17 @@ void TestFileOperations::intoOwnFolder()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(u"a.cia"_s);
-    writeFile(source, "data");
+    QVERIFY(TestSupport::writeFile(source, "data"));
 
     const FileOperationResult copied = Platform::copyFilesToFolder({source}, dir.path());
     QVERIFY(copied.ok());
-    QCOMPARE(copied.items.at(0).target, dir.filePath(u"a (2).cia"_s));
+    QCOMPARE(copied.items.at(0).outcome.value(), dir.filePath(u"a (2).cia"_s));
 
     // Moving a file where it already is changes nothing, and the file stays
     // listed under its path.
     const FileOperationResult moved = Platform::moveFilesToFolder({source}, dir.path() + u'/');
     QVERIFY(moved.ok());
-    QCOMPARE(moved.items.at(0).target, source);
+    QCOMPARE(moved.items.at(0).outcome.value(), source);
     QVERIFY(!moved.items.at(0).sourceRemoved);
     QCOMPARE(entries(dir.path()), (QStringList{u"a (2).cia"_s, u"a.cia"_s}));
     QCOMPARE(readFile(source), QByteArray("data"));
@@ -329,23 +309,23 @@ void TestFileOperations::clashWithLinkIsNotFollowed()
     QTemporaryDir dir;
     const QString to = dir.filePath(u"to"_s);
     QVERIFY(QDir().mkpath(to));
-    writeFile(dir.filePath(u"from/a.cia"_s), "data");
-    writeFile(dir.filePath(u"from/b.cia"_s), "more");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"from/a.cia"_s), "data"));
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"from/b.cia"_s), "more"));
     QVERIFY(QFile::link(dir.filePath(u"victim"_s), to + u"/a.cia"_s));
-    writeFile(dir.filePath(u"existing"_s), "keep");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"existing"_s), "keep"));
     QVERIFY(QFile::link(dir.filePath(u"existing"_s), to + u"/b.cia"_s));
 
     const FileOperationResult copied = Platform::copyFilesToFolder(
         {dir.filePath(u"from/a.cia"_s), dir.filePath(u"from/b.cia"_s)}, to);
     QVERIFY(copied.ok());
-    QCOMPARE(copied.items.at(0).target, to + u"/a (2).cia"_s);
-    QCOMPARE(copied.items.at(1).target, to + u"/b (2).cia"_s);
+    QCOMPARE(copied.items.at(0).outcome.value(), to + u"/a (2).cia"_s);
+    QCOMPARE(copied.items.at(1).outcome.value(), to + u"/b (2).cia"_s);
     QVERIFY(!QFileInfo::exists(dir.filePath(u"victim"_s)));
     QCOMPARE(readFile(dir.filePath(u"existing"_s)), QByteArray("keep"));
 
     const FileOperationResult moved = Platform::moveFilesToFolder({dir.filePath(u"from/a.cia"_s)}, to);
     QVERIFY(moved.ok());
-    QCOMPARE(moved.items.at(0).target, to + u"/a (3).cia"_s);
+    QCOMPARE(moved.items.at(0).outcome.value(), to + u"/a (3).cia"_s);
     QVERIFY(QFileInfo(to + u"/a.cia"_s).isSymLink());
 }
 
@@ -355,7 +335,7 @@ void TestFileOperations::failedCopyLeavesNothing()
     const QString to = dir.filePath(u"to"_s);
     QVERIFY(QDir().mkpath(to));
     const QByteArray data(1024 * 1024, 'x');
-    writeFile(dir.filePath(u"a.cia"_s), data);
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"a.cia"_s), data));
 
     FileOperationResult copied;
     {
@@ -363,7 +343,7 @@ void TestFileOperations::failedCopyLeavesNothing()
         copied = Platform::copyFilesToFolder({dir.filePath(u"a.cia"_s)}, to);
     }
     QVERIFY(!copied.ok());
-    QCOMPARE(copied.items.at(0).error, u"文件过大"_s);
+    QCOMPARE(copied.items.at(0).outcome.error().text, u"文件过大"_s);
     QVERIFY(entries(to).isEmpty());
     QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), data);
 }
@@ -378,9 +358,10 @@ void TestFileOperations::moveAcrossFileSystems()
     QVERIFY(other.isValid());
 
     const QByteArray data(300 * 1024, 'y');
-    writeFile(other.filePath(u"a.cia"_s), data, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    writeFile(other.filePath(u"中文 'b'.cia"_s), "small");
-    writeFile(dir.filePath(u"a.cia"_s), "already there");
+    QVERIFY(TestSupport::writeFile(other.filePath(u"a.cia"_s), data));
+    QVERIFY(QFile::setPermissions(other.filePath(u"a.cia"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(TestSupport::writeFile(other.filePath(u"中文 'b'.cia"_s), "small"));
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"a.cia"_s), "already there"));
 
     // A copy that cannot complete keeps the source and leaves no part behind.
     FileOperationResult failed;
@@ -396,8 +377,8 @@ void TestFileOperations::moveAcrossFileSystems()
     const FileOperationResult moved = Platform::moveFilesToFolder(
         {other.filePath(u"a.cia"_s), other.filePath(u"中文 'b'.cia"_s)}, dir.path());
     QVERIFY(moved.ok());
-    QCOMPARE(moved.items.at(0).target, dir.filePath(u"a (2).cia"_s));
-    QCOMPARE(moved.items.at(1).target, dir.filePath(u"中文 'b'.cia"_s));
+    QCOMPARE(moved.items.at(0).outcome.value(), dir.filePath(u"a (2).cia"_s));
+    QCOMPARE(moved.items.at(1).outcome.value(), dir.filePath(u"中文 'b'.cia"_s));
     QVERIFY(moved.items.at(0).sourceRemoved);
     QCOMPARE(readFile(dir.filePath(u"a (2).cia"_s)), data);
     QCOMPARE(statOf(dir.filePath(u"a (2).cia"_s)).st_mode & 07777, mode_t(0604));
@@ -436,7 +417,7 @@ void TestFileOperations::largeSparseFile()
 
     QVERIFY(QDir().mkpath(dir.filePath(u"to"_s)));
     const FileOperationResult copied = Platform::copyFilesToFolder({source}, dir.filePath(u"to"_s));
-    QVERIFY2(copied.ok(), qPrintable(copied.items.at(0).error));
+    QVERIFY2(copied.ok(), qPrintable(copied.items.at(0).outcome.error().text));
     checkCopy(dir.filePath(u"to/big.cia"_s));
     QVERIFY(statOf(dir.filePath(u"to/big.cia"_s)).st_blocks * 512 < 64 * 1024 * 1024);
 
@@ -445,7 +426,7 @@ void TestFileOperations::largeSparseFile()
         return;
     QTemporaryDir other(otherBase + u"/tst_fileoperations-XXXXXX"_s);
     const FileOperationResult moved = Platform::moveFilesToFolder({source}, other.path());
-    QVERIFY2(moved.ok(), qPrintable(moved.items.at(0).error));
+    QVERIFY2(moved.ok(), qPrintable(moved.items.at(0).outcome.error().text));
     QVERIFY(!QFileInfo::exists(source));
     checkCopy(other.filePath(u"big.cia"_s));
 }
@@ -456,8 +437,8 @@ void TestFileOperations::progressAndCancel()
     const QString to = dir.filePath(u"to"_s);
     QVERIFY(QDir().mkpath(to));
     const QByteArray data(3 * 1024 * 1024 + 5, 'z');
-    writeFile(dir.filePath(u"a.cia"_s), data);
-    writeFile(dir.filePath(u"b.cia"_s), "tiny");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"a.cia"_s), data));
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"b.cia"_s), "tiny"));
     const QStringList sources{dir.filePath(u"a.cia"_s), dir.filePath(u"b.cia"_s)};
     const quint64 total = quint64(data.size()) + 4;
 
@@ -478,8 +459,8 @@ void TestFileOperations::progressAndCancel()
     const FileOperationResult copyCancelled = Platform::copyFilesToFolder(
         sources, to, [](quint64, quint64) { return false; });
     QVERIFY(!copyCancelled.ok());
-    QVERIFY(!copyCancelled.items.at(0).ok);
-    QVERIFY(!copyCancelled.items.at(1).ok);
+    QVERIFY(!copyCancelled.items.at(0).outcome.ok());
+    QVERIFY(!copyCancelled.items.at(1).outcome.ok());
     QCOMPARE(entries(to), (QStringList{u"a.cia"_s, u"b.cia"_s}));
 
     // A rename is done once it is counted; the cancel stops what follows.
@@ -488,9 +469,9 @@ void TestFileOperations::progressAndCancel()
     const FileOperationResult moveCancelled = Platform::moveFilesToFolder(
         sources, moveTo, [](quint64, quint64) { return false; });
     QVERIFY(!moveCancelled.ok());
-    QVERIFY(moveCancelled.items.at(0).ok);
+    QVERIFY(moveCancelled.items.at(0).outcome.ok());
     QVERIFY(moveCancelled.items.at(0).sourceRemoved);
-    QVERIFY(!moveCancelled.items.at(1).ok);
+    QVERIFY(!moveCancelled.items.at(1).outcome.ok());
     QVERIFY(!moveCancelled.items.at(1).sourceRemoved);
     QCOMPARE(entries(moveTo), QStringList{u"a.cia"_s});
     QCOMPARE(readFile(sources.at(1)), QByteArray("tiny"));
@@ -504,7 +485,7 @@ void TestFileOperations::fullDisk()
     QVERIFY(disk.fill());
     QTemporaryDir dir;
     const QByteArray data(64 * 1024, 'f');
-    writeFile(dir.filePath(u"x.cia"_s), data);
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"x.cia"_s), data));
 
     // The target's full disk is the reason, told once and without the path,
     // and the source stays whole.
@@ -512,7 +493,7 @@ void TestFileOperations::fullDisk()
         const FileOperationResult result = move ? Platform::moveFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path())
                                                 : Platform::copyFilesToFolder({dir.filePath(u"x.cia"_s)}, disk.path());
         QVERIFY(!result.ok());
-        QCOMPARE(result.items.at(0).error, u"设备中已没有剩余空间"_s);
+        QCOMPARE(result.items.at(0).outcome.error().text, u"设备中已没有剩余空间"_s);
         QVERIFY(!result.items.at(0).sourceRemoved);
         QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
         QCOMPARE(entries(disk.path()), QStringList{u".filler"_s});
@@ -537,21 +518,21 @@ void TestFileOperations::sourceGoesDuringMove()
     QTemporaryDir dir;
     const QString source = other.filePath(u"x.cia"_s);
     const QByteArray data(2 * 1024 * 1024, 's');
-    writeFile(source, data);
+    QVERIFY(TestSupport::writeFile(source, data));
 
     bool removed = false;
     const FileOperationResult result = Platform::moveFilesToFolder({source}, dir.path(), [&](quint64, quint64) {
         if (!removed) {
             removed = QFile::remove(source);
             if (replaced)
-                writeFile(source, "somebody else's file");
+                TestSupport::writeFile(source, "somebody else's file");
         }
         return true;
     });
     QVERIFY(removed);
-    QVERIFY2(result.ok(), qPrintable(result.items.at(0).error));
+    QVERIFY2(result.ok(), qPrintable(result.items.at(0).outcome.error().text));
     QVERIFY(result.items.at(0).sourceRemoved);
-    QCOMPARE(result.items.at(0).target, dir.filePath(u"x.cia"_s));
+    QCOMPARE(result.items.at(0).outcome.value(), dir.filePath(u"x.cia"_s));
     QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
     QCOMPARE(readFile(source), replaced ? QByteArray("somebody else's file") : QByteArray("<missing>"));
 }
@@ -561,18 +542,18 @@ void TestFileOperations::trash()
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     QVERIFY(!dataHome.isEmpty());
     QTemporaryDir dir;
-    writeFile(dir.filePath(u"a.cia"_s), "first");
-    writeFile(dir.filePath(u"中文 'b'.cia"_s), "second");
-    writeFile(dataHome + u"/Trash/files/a.cia"_s, "trashed before");
-    writeFile(dataHome + u"/Trash/info/a.cia.trashinfo"_s, "[Trash Info]\nPath=/a.cia\n");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"a.cia"_s), "first"));
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"中文 'b'.cia"_s), "second"));
+    QVERIFY(TestSupport::writeFile(dataHome + u"/Trash/files/a.cia"_s, "trashed before"));
+    QVERIFY(TestSupport::writeFile(dataHome + u"/Trash/info/a.cia.trashinfo"_s, "[Trash Info]\nPath=/a.cia\n"));
 
     const FileOperationResult result = Platform::moveFilesToTrash(
         {dir.filePath(u"a.cia"_s), dir.filePath(u"gone.cia"_s), dir.filePath(u"中文 'b'.cia"_s)});
     QVERIFY(!result.ok());
-    QVERIFY(result.items.at(0).ok);
-    QVERIFY(!result.items.at(1).ok);
-    QVERIFY(!result.items.at(1).error.isEmpty());
-    QVERIFY(result.items.at(2).ok);
+    QVERIFY(result.items.at(0).outcome.ok());
+    QVERIFY(!result.items.at(1).outcome.ok());
+    QVERIFY(!result.items.at(1).outcome.error().text.isEmpty());
+    QVERIFY(result.items.at(2).outcome.ok());
     QVERIFY(result.items.at(2).sourceRemoved);
     QVERIFY(entries(dir.path()).isEmpty());
     // Files and info files side by side; the earlier a.cia is kept.
@@ -595,9 +576,9 @@ void TestFileOperations::trashRefused()
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_s;
     QVERIFY(QDir().mkpath(trash + u"/files"_s));
     QVERIFY(QDir(trash).rename(u"info"_s, u"info.kept"_s) || !QFileInfo::exists(trash + u"/info"_s));
-    writeFile(trash + u"/info"_s, "not a folder");
+    QVERIFY(TestSupport::writeFile(trash + u"/info"_s, "not a folder"));
     QTemporaryDir dir;
-    writeFile(dir.filePath(u"a.cia"_s), "keep me");
+    QVERIFY(TestSupport::writeFile(dir.filePath(u"a.cia"_s), "keep me"));
 
     const FileOperationResult result = Platform::moveFilesToTrash({dir.filePath(u"a.cia"_s)});
 
@@ -605,7 +586,7 @@ void TestFileOperations::trashRefused()
     QDir(trash).rename(u"info.kept"_s, u"info"_s);
     QVERIFY(!result.ok());
     QVERIFY(!result.items.at(0).sourceRemoved);
-    QVERIFY(!result.items.at(0).error.isEmpty());
+    QVERIFY(!result.items.at(0).outcome.error().text.isEmpty());
     QCOMPARE(readFile(dir.filePath(u"a.cia"_s)), QByteArray("keep me"));
 }
 
@@ -616,10 +597,10 @@ void TestFileOperations::trashOnASystemMount()
     ScratchMount disk(256);
     if (!disk.isMounted())
         QSKIP("cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)");
-    writeFile(disk.filePath(u"a.cia"_s), "keep me");
+    QVERIFY(TestSupport::writeFile(disk.filePath(u"a.cia"_s), "keep me"));
     const FileOperationResult result = Platform::moveFilesToTrash({disk.filePath(u"a.cia"_s)});
     QVERIFY(!result.ok());
-    QCOMPARE(result.items.at(0).error, u"此位置不支持回收站"_s);
+    QCOMPARE(result.items.at(0).outcome.error().text, u"此位置不支持回收站"_s);
     QVERIFY(!result.items.at(0).sourceRemoved);
     QCOMPARE(readFile(disk.filePath(u"a.cia"_s)), QByteArray("keep me"));
 }

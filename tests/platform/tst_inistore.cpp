@@ -16,31 +16,18 @@
 #include <QTest>
 
 #include "ScratchMount.h"
+#include "TestSupport.h"
 #include "platform/IniStore.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Platform::IniStore;
+using TestSupport::entries;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
 namespace {
 
 const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList folderEntries(const QString &path)
-{
-    return QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
 
 // A store whose whole content says which of two versions it is.
 QByteArray versionFile(const QString &path, char version, int keyCount)
@@ -205,8 +192,8 @@ private slots:
         store.writeBool(u"Other"_s, u"Off"_s, false);
         store.writeString(u"New"_s, u"k"_s, u"a=b"_s);
         QCOMPARE(store.filePath(), file);
-        QString error;
-        QVERIFY2(store.save(&error), qPrintable(error));
+        const Platform::Result<void> saved = store.save();
+        QVERIFY2(saved, qPrintable(saved.error().text));
         QCOMPARE(readFile(file), Bom + u"[Config]\nAlpha=塞尔达\nBeta=2\nGamma=-5\n\n"
                                        "[Other]\nX=1\nFlag=1\nOff=0\n\n[New]\nk=a=b\n\n"_s.toUtf8());
 
@@ -347,10 +334,10 @@ private slots:
         QVERIFY(store.readFailed());
         QVERIFY(store.sections().isEmpty());
         store.writeString(u"Config"_s, u"FBIVersion"_s, u"0"_s);
-        QString error;
-        QVERIFY(!store.save(&error));
+        const Platform::Result<void> saved = store.save();
+        QVERIFY(!saved);
         // One sentence in Chinese that names the file once.
-        QCOMPARE(error, u"启动时无法读取设置文件“%1”（%2），为免覆盖其中的设置，本次运行的设置没有保存。"_s.arg(file, reason));
+        QCOMPARE(saved.error().text, u"启动时无法读取设置文件“%1”（%2），为免覆盖其中的设置，本次运行的设置没有保存。"_s.arg(file, reason));
 
         if (kind == u"folder"_s) {
             QVERIFY(QFileInfo(file + u"/inside"_s).isDir());
@@ -359,7 +346,7 @@ private slots:
             QCOMPARE(readFile(file).first(content.size()), content);
             QCOMPARE(QFileInfo(file).size(), kind == u"huge"_s ? IniStore::MaxFileSize + 1 : content.size());
         }
-        QCOMPARE(folderEntries(dir.path()), kind == u"folder"_s ? QStringList() : QStringList{u"settings.ini"_s});
+        QCOMPARE(entries(dir.path(), QDir::Files), kind == u"folder"_s ? QStringList() : QStringList{u"settings.ini"_s});
 
         // Readable again: the next run reads and saves it as usual.
         if (kind != u"folder"_s) {
@@ -404,13 +391,13 @@ private slots:
         else
             QVERIFY(QDir(folder).removeRecursively());
 
-        QString error;
-        QVERIFY(!store.save(&error));
-        QCOMPARE(error, u"设置文件“%1”未能保存：%2"_s.arg(file, reason));
-        QVERIFY(!store.save()); // no error text asked for
+        const Platform::Result<void> saved = store.save();
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().text, u"设置文件“%1”未能保存：%2"_s.arg(file, reason));
+        QCOMPARE(saved.error().path, file);
         if (kind != u"gone"_s) {
             QCOMPARE(readFile(file), old);
-            QCOMPARE(folderEntries(folder), (QStringList{u".filler"_s, u"settings.ini"_s}).mid(kind == u"full"_s ? 0 : 1));
+            QCOMPARE(entries(folder, QDir::Files), (QStringList{u".filler"_s, u"settings.ini"_s}).mid(kind == u"full"_s ? 0 : 1));
         }
     }
 
@@ -435,11 +422,11 @@ private slots:
         QVERIFY(!store.readFailed());
         QCOMPARE(store.readString(u"Config"_s, u"3DSIP"_s), u"192.168.1.5"_s);
         store.writeString(u"Config"_s, u"SocketPort"_s, u"5000"_s);
-        QString error;
-        QVERIFY(!store.save(&error));
-        QCOMPARE(error, u"设置文件“%1”将大于 64 MiB，下次启动时无法读取，因此本次运行的设置没有保存，原文件保持不变。"_s.arg(file));
+        const Platform::Result<void> saved = store.save();
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().text, u"设置文件“%1”将大于 64 MiB，下次启动时无法读取，因此本次运行的设置没有保存，原文件保持不变。"_s.arg(file));
         QCOMPARE(QFileInfo(file).size(), size);
-        QCOMPARE(folderEntries(dir.path()), QStringList{u"settings.ini"_s});
+        QCOMPARE(entries(dir.path(), QDir::Files), QStringList{u"settings.ini"_s});
     }
 
     void keepsPermissions_data()
@@ -465,7 +452,7 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(name.constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 07777), mode);
-        QCOMPARE(folderEntries(dir.path()), QStringList{u"settings.ini"_s});
+        QCOMPARE(entries(dir.path(), QDir::Files), QStringList{u"settings.ini"_s});
     }
 
     // A write that fails half way (file size limit: works for root as
@@ -486,16 +473,15 @@ private slots:
             IniStore store;
             store.setFilePath(file);
             store.writeString(u"Config"_s, u"A"_s, QString(100000, u'n'));
-            QString error;
-            const bool saved = store.save(&error);
-            ::_exit(saved ? 1 : error.isEmpty() ? 2 : 0);
+            const Platform::Result<void> saved = store.save();
+            ::_exit(saved ? 1 : saved.error().text.isEmpty() ? 2 : 0);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(readFile(file), old);
-        QCOMPARE(folderEntries(dir.path()), QStringList{u"settings.ini"_s});
+        QCOMPARE(entries(dir.path(), QDir::Files), QStringList{u"settings.ini"_s});
     }
 
     // A process killed at any moment of a save leaves the complete old or
@@ -524,7 +510,7 @@ private slots:
                     const QString value = QString(60, i % 2 == 0 ? u'B' : u'A');
                     for (int key = 0; key < keyCount; ++key)
                         store.writeString(u"Config"_s, QString::number(key), value);
-                    store.save();
+                    static_cast<void>(store.save());
                     if (i == 0 && ::write(ready[1], "r", 1) != 1)
                         ::_exit(3);
                 }
@@ -544,7 +530,7 @@ private slots:
             (now == versionA ? seenA : seenB)++;
         }
         qDebug("complete files seen: %d old-style, %d new-style; entries left in the folder: %lld",
-               seenA, seenB, qlonglong(folderEntries(dir.path()).size()));
+               seenA, seenB, qlonglong(entries(dir.path(), QDir::Files).size()));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "platform/NetworkInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,10 +96,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"arp"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((kHeader + entry(u"192.168.1.30"_s, u"0x2"_s, u"e8:4e:ce:12:34:56"_s)).toLatin1());
-        file.close();
+        QVERIFY(TestSupport::writeFile(path, (kHeader + entry(u"192.168.1.30"_s, u"0x2"_s, u"e8:4e:ce:12:34:56"_s)).toLatin1()));
         QCOMPARE(squeezed(Platform::arpListing(path)), QStringList{u"192.168.1.30 e8-4e-ce-12-34-56"_s});
 
         QCOMPARE(Platform::arpListing(dir.filePath(u"missing"_s)), QString());

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "TestSupport.h"
 #include "platform/ReadLease.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,10 +48,7 @@ private slots:
     void init()
     {
         m_path = m_dir.filePath(u"title.cia"_s);
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write("CIA bytes"), qint64(9));
-        file.close();
+        QVERIFY(TestSupport::writeFile(m_path, "CIA bytes"));
         // Leases need a file system that grants them (tmpfs and ext4 do).
         const Descriptor probe(m_path, O_RDONLY);
         if (::fcntl(probe.fd(), F_SETLEASE, F_RDLCK) != 0)

@@ -11,24 +11,12 @@
 #include <QUrl>
 
 #include "ScratchMount.h"
+#include "TestSupport.h"
 #include "platform/FileOperations.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-} // namespace
+using TestSupport::entries;
+using TestSupport::readFile;
 
 // A fresh account: the home folder has no .local/share yet. Where a small
 // file system can be mounted, the home folder is all of it, so that it can
@@ -52,7 +40,7 @@ private slots:
 
         const Platform::FileOperationResult result = Platform::moveFilesToTrash({file});
 
-        QVERIFY2(result.ok(), qPrintable(result.items.at(0).error));
+        QVERIFY2(result.ok(), qPrintable(result.items.at(0).outcome.error().text));
         QVERIFY(!QFileInfo::exists(file));
         QVERIFY(QFileInfo::exists(trash() + u"/files/a.cia"_s));
         QVERIFY(QFileInfo::exists(trash() + u"/info/a.cia.trashinfo"_s));
@@ -76,7 +64,7 @@ private slots:
         Platform::FileOperationResult result = Platform::moveFilesToTrash({file});
 
         QVERIFY(!result.ok());
-        QCOMPARE(result.items.at(0).error, u"设备中已没有剩余空间"_s);
+        QCOMPARE(result.items.at(0).outcome.error().text, u"设备中已没有剩余空间"_s);
         QVERIFY(!result.items.at(0).sourceRemoved);
         QCOMPARE(readFile(file), QByteArray(8192, 'g'));
         QCOMPARE(entries(trash() + u"/files"_s), filesBefore);
@@ -85,7 +73,7 @@ private slots:
         // With room again it goes, with an info file that can restore it.
         QVERIFY(QFile::remove(m_disk->filePath(u".filler"_s)));
         result = Platform::moveFilesToTrash({file});
-        QVERIFY2(result.ok(), qPrintable(result.items.at(0).error));
+        QVERIFY2(result.ok(), qPrintable(result.items.at(0).outcome.error().text));
         QVERIFY(!QFileInfo::exists(file));
         QVERIFY(readFile(trash() + u"/info/game.cia.trashinfo"_s)
                     .contains(QByteArray("\nPath=").append(QUrl::toPercentEncoding(file, "/")).append('\n')));
@@ -97,11 +85,7 @@ private:
     QString write(const QString &name, const QByteArray &data) const
     {
         const QString path = m_home + u"/Downloads/"_s + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile out(path);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(data);
-        return path;
+        return TestSupport::writeFile(path, data) ? path : QString();
     }
 
     QString m_home;

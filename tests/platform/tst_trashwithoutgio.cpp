@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "platform/FileOperations.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,14 +56,10 @@ private slots:
             QSKIP("cannot hide the library here (needs root or CAP_SYS_ADMIN)");
         QTemporaryDir dir;
         const QString file = dir.filePath(u"a.cia"_s);
-        {
-            QFile out(file);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write("data");
-        }
+        QVERIFY(TestSupport::writeFile(file, "data"));
         const Platform::FileOperationResult result = Platform::moveFilesToTrash({file});
         QVERIFY(!result.ok());
-        QCOMPARE(result.items.at(0).error, u"无法加载回收站所需的系统库 libgio-2.0.so.0（GIO）"_s);
+        QCOMPARE(result.items.at(0).outcome.error().text, u"无法加载回收站所需的系统库 libgio-2.0.so.0（GIO）"_s);
         QVERIFY(!result.items.at(0).sourceRemoved);
         QVERIFY(QFileInfo::exists(file));
     }

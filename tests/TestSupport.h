@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Files and folders as the tests lay them out and look at them afterwards.
+namespace TestSupport {
+
+// Writes `bytes` to `path`, replacing what is there; makes the folder first.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// What `path` holds; "<missing>" when it cannot be read, so that a failed
+// comparison shows that the file was not there.
+QByteArray readFile(const QString &path);
+
+// The names in `folder` of the given kinds, hidden ones included, sorted.
+QStringList entries(const QString &folder, QDir::Filters kinds = QDir::AllEntries);
+
+// "relative path=content" for every file below `folder`, sorted: one look
+// shows which file ended up under which name and that none was written over.
+QStringList treeListing(const QString &folder);
+
+// The child of `parent` named `name`: a window's component by the name its
+// form gives it. A name that is not there ends the test program, so a
+// renamed component cannot pass unseen.
+template<typename T>
+T *child(const QObject *parent, const QString &name)
+{
+    T *found = parent->findChild<T *>(name);
+    if (found == nullptr)
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+} // namespace TestSupport
