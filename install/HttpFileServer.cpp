@@ -38,6 +38,20 @@ constexpr size_t kMaxDiscardedBody = 1024 * 1024;
 
 const char kContentTypeDefault[] = "text/html; charset=ISO-8859-1";
 
+// Only called once a server has started, so the library is loaded by then.
+const Install::Microhttpd &mhd()
+{
+    return Install::loadMicrohttpd().value();
+}
+
+// A callback in the integer field of an option array entry, as the library
+// takes a two-pointer option there.
+template<typename Callback>
+intptr_t optionValue(Callback *callback)
+{
+    return reinterpret_cast<intptr_t>(callback);
+}
+
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::generic_category().message(error));
@@ -60,26 +74,25 @@ MHD_Result queueReply(MHD_Connection *connection, unsigned int status, MHD_Respo
 {
     if (!response)
         return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    mhd().addResponseHeader(response, MHD_HTTP_HEADER_CONNECTION, "close");
     if (hasContent)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kContentTypeDefault);
-    const MHD_Result result = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
+        mhd().addResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, kContentTypeDefault);
+    const MHD_Result result = mhd().queueResponse(connection, status, response);
+    mhd().destroyResponse(response);
     return result;
 }
 
 MHD_Result queueEmptyReply(MHD_Connection *connection, unsigned int status)
 {
     return queueReply(connection, status,
-                      MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT), false);
+                      mhd().createResponseFromBuffer(0, nullptr, MHD_RESPMEM_PERSISTENT), false);
 }
 
 MHD_Result queueErrorReply(MHD_Connection *connection, const QString &text)
 {
     QByteArray body = text.toUtf8();
     return queueReply(connection, MHD_HTTP_INTERNAL_SERVER_ERROR,
-                      MHD_create_response_from_buffer(size_t(body.size()), body.data(),
-                                                      MHD_RESPMEM_MUST_COPY),
+                      mhd().createResponseFromBuffer(size_t(body.size()), body.data(), MHD_RESPMEM_MUST_COPY),
                       true);
 }
 
@@ -359,9 +372,9 @@ struct HttpFileServerGlue
         auto *guard = static_cast<HttpConnectionGuard *>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             const MHD_ConnectionInfo *socket =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+                mhd().getConnectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             const MHD_ConnectionInfo *client =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+                mhd().getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             guard->opened(connection, socket ? socket->connect_fd : -1,
                           client ? ipv4Of(client->client_addr, sizeof(sockaddr_in)) : 0);
         } else {
@@ -390,8 +403,8 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     bindAddress.sin_port = htons(port);
     if (inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &bindAddress.sin_addr) != 1)
         return u"\"%1\" is not a valid IPv4 address."_s.arg(address);
-    if (!Install::loadMicrohttpd())
-        return u"无法加载程序库 %1，内置HTTP服务器未能启动。"_s.arg(QString::fromLocal8Bit(Install::microhttpdLibraryName()));
+    if (const Platform::Result<Install::Microhttpd> &library = Install::loadMicrohttpd(); !library)
+        return u"无法加载程序库 %1，内置HTTP服务器未能启动。"_s.arg(library.error().path);
 
     {
         QMutexLocker lock(&m_mutex);
@@ -403,19 +416,23 @@ QString HttpFileServer::start(const QString &address, quint16 port)
                                                     m_consoleAddress);
     const unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION
         | MHD_USE_AUTO | MHD_USE_ITC;
+    // The options as a typed array: in a variadic list, a value of another
+    // width than the option reads would be taken apart wrongly.
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_SOCK_ADDR, 0, &bindAddress},
+        {MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, MaxConnections, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, MaxConnectionsPerAddress, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, m_idleSeconds, nullptr},
+        {MHD_OPTION_UNESCAPE_CALLBACK, optionValue(&HttpFileServerGlue::keepEscapes), nullptr},
+        {MHD_OPTION_URI_LOG_CALLBACK, optionValue(&HttpFileServerGlue::rawTarget), nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED, optionValue(&HttpFileServerGlue::onCompleted), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, optionValue(&HttpFileServerGlue::onConnection), m_guard.get()},
+        {MHD_OPTION_END, 0, nullptr},
+    };
     errno = 0;
-    m_daemon = MHD_start_daemon(
-        flags, port, &HttpFileServerGlue::admit, m_guard.get(), &HttpFileServerGlue::onRequest, this,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr *>(&bindAddress),
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,
-        MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, MaxConnectionsPerAddress,
-        MHD_OPTION_CONNECTION_TIMEOUT, m_idleSeconds,
-        MHD_OPTION_UNESCAPE_CALLBACK, &HttpFileServerGlue::keepEscapes, nullptr,
-        MHD_OPTION_URI_LOG_CALLBACK, &HttpFileServerGlue::rawTarget, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &HttpFileServerGlue::onCompleted, this,
-        MHD_OPTION_NOTIFY_CONNECTION, &HttpFileServerGlue::onConnection, m_guard.get(),
-        MHD_OPTION_END);
+    m_daemon = mhd().startDaemon(flags, port, &HttpFileServerGlue::admit, m_guard.get(),
+                                 &HttpFileServerGlue::onRequest, this, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     const int startError = errno;
     if (!m_daemon) {
         m_guard.reset();
@@ -426,7 +443,7 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     }
 
     m_port = port;
-    if (const MHD_DaemonInfo *info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT))
+    if (const MHD_DaemonInfo *info = mhd().getDaemonInfo(m_daemon, MHD_DAEMON_INFO_BIND_PORT))
         m_port = info->port;
     return {};
 }
@@ -449,7 +466,7 @@ void HttpFileServer::stop()
     if (m_daemon) {
         // Joins the connection threads; none of them waits for this thread
         // any more, as they were all woken above.
-        MHD_stop_daemon(m_daemon);
+        mhd().stopDaemon(m_daemon);
         m_daemon = nullptr;
         m_port = 0;
     }
@@ -634,7 +651,7 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-    MHD_Response *response = MHD_create_response_from_fd64(uint64_t(opened.st_size), fd);
+    MHD_Response *response = mhd().createResponseFromFd64(uint64_t(opened.st_size), fd);
     if (!response) {
         ::close(fd);
         return MHD_NO;
@@ -643,7 +660,7 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
         m_guard->sending(connection, fd, quint64(opened.st_size), path);
         // FBI pauses in the middle of a file while its user answers a
         // question; the reply waits for it, however long.
-        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+        mhd().setConnectionOption(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
     }
     return queueReply(connection, MHD_HTTP_OK, response, true);
 }

@@ -9,7 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <QFileInfo>
 
 #include "platform/FileRename.h"
+#include "platform/OnDemandLibrary.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -525,37 +525,40 @@ FileOperationResult moveFilesToFolder(const QStringList &sources, const QString 
 
 namespace {
 
-constexpr char GioLibrary[] = "libgio-2.0.so.0";
+// GIO keeps its file name through all of GLib 2.
+static_assert(GLIB_MAJOR_VERSION == 2, "this GIO header is not of libgio-2.0.so.0: check its soname and the name below");
 
 // GIO and the libraries it pulls in are loaded on the first trashing, not at
 // every start of the program.
 struct Gio
 {
-    decltype(&::g_file_new_for_path) fileNewForPath = nullptr;
-    decltype(&::g_file_trash) fileTrash = nullptr;
-    decltype(&::g_object_unref) objectUnref = nullptr;
-    decltype(&::g_get_user_data_dir) userDataDir = nullptr;
-    QString loadError;
+    decltype(&::g_file_new_for_path) fileNewForPath;
+    decltype(&::g_file_trash) fileTrash;
+    decltype(&::g_object_unref) objectUnref;
+    // GLib's, reached through GIO's dependencies: where the home trash is.
+    decltype(&::g_get_user_data_dir) userDataDir;
 };
 
-const Gio &gio()
+Result<Gio> loadGio()
 {
-    static const Gio loaded = [] {
-        Gio gio;
-        void *handle = ::dlopen(GioLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            gio.loadError = u"无法加载回收站所需的系统库 %1（GIO）"_s.arg(QLatin1StringView(GioLibrary));
-            return gio;
-        }
-        gio.fileNewForPath = reinterpret_cast<decltype(gio.fileNewForPath)>(::dlsym(handle, "g_file_new_for_path"));
-        gio.fileTrash = reinterpret_cast<decltype(gio.fileTrash)>(::dlsym(handle, "g_file_trash"));
-        gio.objectUnref = reinterpret_cast<decltype(gio.objectUnref)>(::dlsym(handle, "g_object_unref"));
-        // GLib's, reached through GIO's dependencies: where the home trash is.
-        gio.userDataDir = reinterpret_cast<decltype(gio.userDataDir)>(::dlsym(handle, "g_get_user_data_dir"));
-        if (!gio.fileNewForPath || !gio.fileTrash || !gio.objectUnref || !gio.userDataDir)
-            gio.loadError = u"系统库 %1（GIO）缺少回收站所需的函数"_s.arg(QLatin1StringView(GioLibrary));
-        return gio;
-    }();
+    static OnDemandLibrary library("libgio-2.0.so.0");
+    if (const Result<void> &loaded = library.load(); !loaded)
+        return Error{loaded.error().path, 0, u"无法加载回收站所需的系统库 %1（GIO）"_s.arg(loaded.error().path)};
+    LibraryFunctions functions(library);
+    const Gio gio{
+        .fileNewForPath = SORVANE_LIBRARY_FUNCTION(functions, g_file_new_for_path),
+        .fileTrash = SORVANE_LIBRARY_FUNCTION(functions, g_file_trash),
+        .objectUnref = SORVANE_LIBRARY_FUNCTION(functions, g_object_unref),
+        .userDataDir = SORVANE_LIBRARY_FUNCTION(functions, g_get_user_data_dir),
+    };
+    if (const Result<void> complete = functions.outcome(); !complete)
+        return Error{complete.error().path, 0, u"系统库 %1（GIO）缺少回收站所需的函数"_s.arg(complete.error().path)};
+    return gio;
+}
+
+const Result<Gio> &gio()
+{
+    static const Result<Gio> loaded = loadGio();
     return loaded;
 }
 
@@ -701,7 +704,7 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
 {
     FileOperationResult result;
     result.items.reserve(files.size());
-    const Gio &g = gio();
+    const Result<Gio> &loaded = gio();
     for (const QString &path : files) {
         const QByteArray encodedPath = encoded(path);
         struct stat status {};
@@ -709,10 +712,11 @@ FileOperationResult moveFilesToTrash(const QStringList &files)
             result.items.append(failed(path, errno));
             continue;
         }
-        if (!g.loadError.isEmpty()) {
-            result.items.append(failed(path, g.loadError));
+        if (!loaded) {
+            result.items.append(failed(path, loaded.error().text));
             continue;
         }
+        const Gio &g = loaded.value();
         GFile *file = g.fileNewForPath(encodedPath.constData());
         GError *error = nullptr;
         if (!g.fileTrash(file, nullptr, &error)) {
