@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "install/FBISocketLink.h"
+#include "platform/FileInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,7 +37,7 @@ FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &pa
     details.icon = cells.icon;
     details.gameName = fileGameNameText(cells.titleShort, cells.titleLong, cells.titleChs);
     details.productCode = u"Product Code："_s + cells.productCode + u"    "_s + u"Title ID："_s + cells.titleID
-                          + u"    "_s + u"文件大小："_s + host.Tarnik_FileSizeBytesToStr(size);
+                          + u"    "_s + u"文件大小："_s + Platform::fileSizeBytesToStr(size);
     details.filePathName = u"文件："_s + path;
     return details;
 }

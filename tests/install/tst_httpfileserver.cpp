@@ -27,7 +27,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include "TestSupport.h"
+
 using namespace Qt::Literals::StringLiterals;
+using TestSupport::patternBytes;
 
 namespace {
 
@@ -195,19 +198,6 @@ bool peerClosed(int fd)
     }
 }
 
-QByteArray patternBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char &c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return bytes;
-}
-
 } // namespace
 
 class TestHttpFileServer final : public QObject
@@ -272,9 +262,7 @@ void TestHttpFileServer::cleanup()
 QString TestHttpFileServer::writeFile(const QString &relativePath, const QByteArray &bytes)
 {
     const QString path = m_dir->filePath(relativePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!TestSupport::writeFile(path, bytes))
         qFatal("cannot write fixture file");
     return path;
 }

@@ -24,14 +24,6 @@ using TestSupport::writeFile;
 
 namespace {
 
-QStringList g_connectWarnings;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(u"QObject::connect"_s))
-        g_connectWarnings.append(message);
-}
-
 QMap<QString, QString> sectionOf(const QString &path, const QString &section)
 {
     Platform::IniStore store;
@@ -69,12 +61,12 @@ private slots:
 
     void layoutAndCaption()
     {
-        g_connectWarnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
-        TMainForm form(m_ini);
+        std::unique_ptr<TMainForm> built;
+        const QStringList warnings =
+            TestSupport::connectionWarnings([&] { built = std::make_unique<TMainForm>(m_ini); });
+        TMainForm &form = *built;
         const MainFormControls ui(form);
-        qInstallMessageHandler(previous);
-        QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(u'\n')));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 
         QCOMPARE(form.windowTitle(), u"TARNIK Sorvane 1.3"_s);
         QCOMPARE(form.layoutSizes().DPI, 1.0);
