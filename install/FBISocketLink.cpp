@@ -269,7 +269,7 @@ int FBISocketLink::SendData(const char *data, int len)
         return 0;
     int sent = 0;
     while (sent < len) {
-        if (!waitReady(POLLOUT, m_sendTimeoutMs))
+        if (!waitReady(POLLOUT, 0))
             return -1;
         const ssize_t n = ::send(m_fd, data + sent, size_t(len - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
@@ -307,7 +307,7 @@ int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
             return sent;
         }
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
-            if (!waitReady(POLLOUT, m_sendTimeoutMs))
+            if (!waitReady(POLLOUT, 0))
                 return -1;
             continue;
         }
@@ -456,7 +456,7 @@ void FBISocketLink::CloseFBISocket()
     // shut here, and the socket stays open, reading and discarding, until
     // the peer has acknowledged every byte and the FIN, or has closed.
     ::shutdown(fd, SHUT_WR);
-    const auto deadline = now() + std::chrono::milliseconds(m_closeTimeoutMs);
+    const auto deadline = now() + std::chrono::milliseconds(CloseTimeoutMs);
     char sink[4096];
     int drained = 0;
     for (;;) {
@@ -474,10 +474,10 @@ void FBISocketLink::CloseFBISocket()
             || drained >= DrainLimitBytes)
             break;
         const qint64 left = msUntil(deadline);
-        if (m_closeTimeoutMs > 0 && left <= 0)
+        if (left <= 0)
             break;
         pollfd entry{fd, POLLIN, 0};
-        ::poll(&entry, 1, m_closeTimeoutMs > 0 ? int(std::min<qint64>(WaitSliceMs, left)) : WaitSliceMs);
+        ::poll(&entry, 1, int(std::min<qint64>(WaitSliceMs, left)));
         pump();
         if (m_abortCount != abortCount || m_fd != fd)
             return; // Abort has reset and closed it meanwhile

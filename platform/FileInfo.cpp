@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -79,13 +78,6 @@ FileSummary regularFileSummary(const QString &fileName, quint64 size, qint64 mod
     if (QStringView(fileName).sliced(fileName.lastIndexOf(u'/') + 1).startsWith(u'.'))
         summary.attributes += u'H';
     return summary;
-}
-
-QString tempDir()
-{
-    const QString temp = QDir::tempPath();
-    const QString canonical = QFileInfo(temp).canonicalFilePath();
-    return withTrailingSlash(canonical.isEmpty() ? temp : canonical);
 }
 
 QString programDir()

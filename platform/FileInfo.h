@@ -28,9 +28,6 @@ struct FileSummary
 FileSummary regularFileSummary(const QString &fileName, quint64 size, qint64 modifiedSeconds,
                                quint32 modifiedNanoseconds, bool ownerWritable);
 
-// The temporary folder in its canonical form, ending in "/".
-QString tempDir();
-
 // The folder of the running program, ending in "/".
 QString programDir();
 

@@ -416,32 +416,6 @@ void IniStore::writeBool(const QString &section, const QString &key, bool value)
     writeString(section, key, value ? u"1"_s : u"0"_s);
 }
 
-void IniStore::eraseSection(const QString &section)
-{
-    const auto found = m_sectionIndex.constFind(fold(section));
-    if (found == m_sectionIndex.cend())
-        return;
-    m_sections.erase(m_sections.begin() + *found);
-    m_sectionIndex.clear();
-    for (size_t i = 0; i < m_sections.size(); ++i)
-        m_sectionIndex.insert(fold(m_sections[i].name), qsizetype(i));
-}
-
-void IniStore::deleteKey(const QString &section, const QString &key)
-{
-    const auto sectionPosition = m_sectionIndex.constFind(fold(section));
-    if (sectionPosition == m_sectionIndex.cend())
-        return;
-    Section &target = m_sections[size_t(*sectionPosition)];
-    const auto found = target.index.constFind(fold(key));
-    if (found == target.index.cend())
-        return;
-    target.entries.erase(target.entries.begin() + *found);
-    target.index.clear();
-    for (size_t i = 0; i < target.entries.size(); ++i)
-        target.index.insert(fold(target.entries[i].key), qsizetype(i));
-}
-
 namespace {
 
 // 0, or the errno of the step that failed.

@@ -53,9 +53,6 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
 
-    void eraseSection(const QString &section);
-    void deleteKey(const QString &section, const QString &key);
-
     // Writes the whole memory copy to filePath() through a temporary file in
     // the same folder that replaces the old file only once it is complete;
     // the file keeps its permissions. Refuses to write more than MaxFileSize

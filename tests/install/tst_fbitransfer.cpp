@@ -108,10 +108,11 @@ private slots:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
         const QLocale c = QLocale::c();
-        QTest::newRow("speed") << speedText(3.27, c) << u"3.27 MB/s"_s;
-        QTest::newRow("speed below one") << speedText(0.5, c) << u"0.50 MB/s"_s;
-        QTest::newRow("speed not grouped") << speedText(1234.5, c) << u"1234.50 MB/s"_s;
-        QTest::newRow("speed, German") << speedText(3.27, QLocale(u"de_DE"_s)) << u"3,27 MB/s"_s;
+        const TransferTextFormat plain(c);
+        QTest::newRow("speed") << plain.speed(3.27) << u"3.27 MB/s"_s;
+        QTest::newRow("speed below one") << plain.speed(0.5) << u"0.50 MB/s"_s;
+        QTest::newRow("speed not grouped") << plain.speed(1234.5) << u"1234.50 MB/s"_s;
+        QTest::newRow("speed, German") << TransferTextFormat(QLocale(u"de_DE"_s)).speed(3.27) << u"3,27 MB/s"_s;
         QTest::newRow("days drop out") << timeLeftText(90000, c) << u"01:00:00"_s;
         QTest::newRow("seconds cut") << timeLeftText(3661.9, c) << u"01:01:01"_s;
         QTest::newRow("unknown") << timeLeftText(secondsLeft(100, 0.0), c) << u"00:00:00"_s;

@@ -119,12 +119,8 @@ private slots:
         QCOMPARE(summary.attributes, letters);
     }
 
-    void folders()
+    void programFolder()
     {
-        const QString temp = Platform::tempDir();
-        QVERIFY(temp.endsWith(u'/'));
-        QVERIFY(!temp.endsWith(u"//"));
-        QVERIFY(QDir(temp).exists());
         QCOMPARE(Platform::programDir(), QCoreApplication::applicationDirPath() + u'/');
     }
 };
