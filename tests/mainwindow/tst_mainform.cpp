@@ -13,6 +13,7 @@
 #include "MainFormControls.h"
 #include "TestSupport.h"
 #include "mainwindow/AboutFormUnit.h"
+#include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
@@ -209,9 +210,9 @@ private slots:
                      enabled);
             QCOMPARE(ui.ToolButtonRename->isEnabled(), enabled[0]);
             QCOMPARE(ui.ToolButtonFBIURL->isEnabled(), enabled[3]);
-            QCOMPARE((QList<bool>{ui.NextGridFileList->isColumnVisible(4),
-                                  ui.NextGridFileList->isColumnVisible(10),
-                                  ui.NextGridFileList->isColumnVisible(11)}),
+            QCOMPARE((QList<bool>{ui.NextGridFileList->isColumnVisible(FileListColumnFileNameNew),
+                                  ui.NextGridFileList->isColumnVisible(FileListColumnTransferOperation),
+                                  ui.NextGridFileList->isColumnVisible(FileListColumnTransferProgress)}),
                      columns);
         }
     }
@@ -226,7 +227,7 @@ private slots:
         QVERIFY(ui.ToolButtonMode0->isChecked());
         QVERIFY(ui.MMenuGoRename->isEnabled() && ui.MMenuGoFBI->isEnabled());
         QCOMPARE(form.statusPanel(2)->text(), QString());
-        for (int column = 0; column < 22; ++column)
+        for (int column = 0; column < FileListColumnCount; ++column)
             QVERIFY(ui.NextGridFileList->isColumnVisible(column));
     }
 
