@@ -248,9 +248,10 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
         CloseFBISocket();
         return false;
     }
-    // The zero send and receive buffers and the zero linger of the Windows
-    // original are left out: here they would throttle the transfer and drop
-    // the tail of every file at close.
+    // The system's own buffers and lingering close stay: zero buffers would
+    // throttle the transfer, and a zero linger would reset the connection
+    // at close and drop the tail of a file. What the console has taken is
+    // read from the send queue instead (waitDelivered).
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &m_keepAliveIdleSeconds, sizeof m_keepAliveIdleSeconds);

@@ -236,8 +236,8 @@ void TTransToFBI243Form::showTransferView()
 }
 
 // The window has a fixed size and the status line one line: where the font
-// in use is wider than the designed one, the line gets a smaller size
-// rather than lose its end.
+// in use is wider than the one the form was laid out with, the line gets a
+// smaller size rather than lose its end.
 void TTransToFBI243Form::fitStatusLine()
 {
     const int width = ui->LabelMessage->contentsRect().width();

@@ -34,8 +34,8 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// Only spaces and tabs, as the Windows ini readers do: a full-width space at
-// the end of a value is part of the value.
+// Only spaces and tabs: a full-width space a user typed at the end of a
+// value is part of the value.
 QStringView trimBlanks(QStringView text)
 {
     qsizetype begin = 0;
@@ -108,7 +108,7 @@ std::optional<QString> decodeUtf16WithoutBom(QByteArrayView bytes)
     return text;
 }
 
-// UTF-8, or UTF-16 after its byte-order mark (as Windows editors save it
+// UTF-8, or UTF-16 after its byte-order mark (as some editors save a file
 // when asked for "Unicode") or recognised without one. Invalid UTF-8 becomes
 // replacement characters and the rest stays readable. NUL bytes in a file
 // without a byte-order mark that is not UTF-16 say it is no text at all.

@@ -14,7 +14,7 @@
 // they were first read or written with; values are kept as written. Reading
 // never fails: whatever the file holds, the store ends up with what could be
 // understood of it. UTF-8, or UTF-16 with or without its byte-order mark;
-// lines end at CR LF, LF or CR. Windows ini rules apply where they matter: blanks around
+// lines end at CR LF, LF or CR. The usual ini rules apply: blanks around
 // keys and values are trimmed, lines without "=" are skipped, the first of
 // duplicate keys wins, and a section that appears twice is merged into its
 // first appearance. The file is written as UTF-8 with a byte-order mark and

@@ -513,9 +513,9 @@ private slots:
         QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
     }
 
-    // At the design size the queue rows are as tall as the socket push
-    // window's, and the status line shows whole with the longest values.
-    void layoutAtDesignSize()
+    // At the window's fixed size the queue rows are as tall as the socket
+    // push window's, and the status line shows whole with the longest values.
+    void layoutAtFixedSize()
     {
         const auto restore = qScopeGuard([this] {
             m_host.settings.remoteIP = Loopback;
