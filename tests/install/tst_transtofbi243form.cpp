@@ -18,6 +18,7 @@
 
 #include "install/FakeFBI.h"
 #include "install/FileDetails.h"
+#include "install/HttpTestClient.h"
 #include "install/LogTexts.h"
 #include "install/TransToFBI243FormUnit.h"
 #include "install/URLList.h"
@@ -27,6 +28,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace LogTexts;
+using HttpTestClient::exchangeWhileServing;
+using HttpTestClient::Reply;
+using HttpTestClient::requestText;
 
 namespace {
 
@@ -34,57 +38,10 @@ const QString Loopback = u"127.0.0.1"_s;
 const QString UnknownName = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
 const QString Missing = u"当前传送的文件不存在，请在FBI客户端确认并继续传输下一个文件..."_s;
 
-// One HTTP request on a connection of its own; the whole reply, or what came
-// before the server closed or ten seconds passed.
-QByteArray httpRequest(quint16 port, const QByteArray &method, const QByteArray &target)
+// One request of `method` for `target` on a connection of its own.
+Reply httpRequest(quint16 port, const QByteArray &method, const QByteArray &target)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return {};
-    timeval timeout{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QByteArray reply;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-        const QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
-            char buffer[65536];
-            ssize_t got = 0;
-            while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                reply.append(buffer, qsizetype(got));
-        }
-    }
-    ::close(fd);
-    return reply;
-}
-
-QByteArray replyBody(const QByteArray &reply)
-{
-    const qsizetype end = reply.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : reply.mid(end + 4);
-}
-
-int replyStatus(const QByteArray &reply)
-{
-    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : -1;
-}
-
-// The request runs on a thread of its own while this thread keeps serving
-// the window's events, as the window thread does for the real FBI.
-QByteArray httpRequestWhilePumping(quint16 port, const QByteArray &method, const QByteArray &target)
-{
-    std::atomic<bool> done = false;
-    QByteArray reply;
-    std::thread client([&] {
-        reply = httpRequest(port, method, target);
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
-    client.join();
-    return finished ? reply : QByteArray();
+    return HttpTestClient::exchange(port, requestText(method, target));
 }
 
 // The paths in the URL lines of a packet, in order.
@@ -159,7 +116,7 @@ private slots:
         m_host.settings.socketPort = peer.port();
         const quint16 http = m_form->httpServerPort();
         QByteArray packet;
-        QList<QByteArray> replies;
+        QList<Reply> replies;
         std::atomic<bool> fetched = false;
         peer.start([&](FakeFBI &fbi) {
             const int fd = fbi.accept();
@@ -182,12 +139,12 @@ private slots:
         QCOMPARE(urlTargets(packet).first(), u"/%E4%B8%AD%20b.cia"_s);
         QCOMPARE(replies.size(), 4);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(replyStatus(replies.at(i)), 200);
+            QCOMPARE(replies.at(i).status, 200);
             // Equal names: queue order.
-            QCOMPARE(replyBody(replies.at(i)), TestSupport::readFile(m_files.at(i)));
+            QCOMPARE(replies.at(i).body, TestSupport::readFile(m_files.at(i)));
         }
-        QCOMPARE(replyStatus(replies.at(3)), 200);
-        QVERIFY(replyBody(replies.at(3)).isEmpty());
+        QCOMPARE(replies.at(3).status, 200);
+        QVERIFY(replies.at(3).body.isEmpty());
 
         QVERIFY(QTest::qWaitFor([&] { return m_ui->MemoMessage->toPlainText().contains(UnknownName); }));
         const QStringList log = WindowTestSupport::logTexts(m_ui->MemoMessage);
@@ -224,7 +181,7 @@ private slots:
             packet = fbi.readURLList(fd);
             user.think(); // "Install from received URLs?"
             for (const QString &target : urlTargets(packet + '\0')) {
-                if (replyStatus(httpRequest(http, "GET", target.toLatin1())) == 200)
+                if (httpRequest(http, "GET", target.toLatin1()).status == 200)
                     ++fetched;
             }
             fbi.sendBytes(fd, QByteArray(1, '\0'));
@@ -309,8 +266,9 @@ private slots:
                      + Platform::fileSizeBytesToStr(1000));
 
         QFile::remove(m_files.at(1));
-        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "HEAD", "/a.cia");
-        QCOMPARE(replyStatus(reply), 404);
+        const Reply reply =
+            exchangeWhileServing(m_form->httpServerPort(), requestText("HEAD", "/a.cia"));
+        QCOMPARE(reply.status, 404);
         QVERIFY(WindowTestSupport::logTexts(m_ui->MemoMessage).contains(Missing));
         QCOMPARE(m_form->FilePathNameList, (QStringList{m_files.at(0), m_files.at(2)}));
         QVERIFY(TestSupport::writeFile(m_files.at(1), QByteArray(1001, '1')));
@@ -348,9 +306,10 @@ private slots:
         QVERIFY(m_ui->MemoMessage->toPlainText().isEmpty());
 
         // The first fetch brings the transfer view back.
-        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/a.cia");
-        QCOMPARE(replyStatus(reply), 200);
-        QCOMPARE(replyBody(reply).size(), 1001);
+        const Reply reply =
+            exchangeWhileServing(m_form->httpServerPort(), requestText("GET", "/a.cia"));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body.size(), 1001);
         QCOMPARE(m_form->windowTitle(), u"CIA文件无线传输中..."_s);
         QVERIFY(m_ui->PanelTrans->isVisible());
         QVERIFY(!m_ui->PanelQRCode->isVisible());
@@ -461,7 +420,7 @@ private slots:
 
         const quint16 port = m_form->httpServerPort();
         std::atomic<bool> done = false;
-        QByteArray reply;
+        Reply reply;
         std::thread client([&] {
             reply = httpRequest(port, "GET", "/a.cia");
             done = true;
@@ -474,15 +433,16 @@ private slots:
         client.join();
         QVERIFY(done.load());
         // The connection was cut or answered; nothing more comes through.
-        QVERIFY(httpRequest(port, "GET", "/a.cia").isEmpty());
+        QVERIFY(!httpRequest(port, "GET", "/a.cia").gotStatus);
     }
 
     // Every request logs a line, and any host can make requests: the log
     // keeps the latest lines only.
     void logKeepsItsLatestLines()
     {
-        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/none.cia");
-        QCOMPARE(replyStatus(reply), 200);
+        const Reply reply = exchangeWhileServing(
+            m_form->httpServerPort(), requestText("GET", "/none.cia"));
+        QCOMPARE(reply.status, 200);
         QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), QStringList{UnknownName});
         QCOMPARE(m_ui->MemoMessage->maximumBlockCount(), Install::TransferLogLines);
         for (int i = 0; i < Install::TransferLogLines; ++i)
