@@ -1,8 +1,10 @@
 #include "install/FileDetails.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 
 #include "install/FBISocketLink.h"
+#include "platform/Dialogs.h"
 #include "platform/FileInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,6 +49,13 @@ void appendTransferLog(QPlainTextEdit *memo, const QString &text)
     if (memo->maximumBlockCount() != TransferLogLines)
         memo->setMaximumBlockCount(TransferLogLines);
     memo->appendPlainText(fbiLogLine(text));
+}
+
+void attachLinkToWindow(FBISocketLink &link, const std::function<void(const QString &)> &log)
+{
+    link.setEventPump([] { QCoreApplication::processEvents(); });
+    link.setLogSink(log);
+    link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
 }
 
 QStringList mainFormFilePathNames(const InstallHost &host)

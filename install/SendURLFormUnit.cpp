@@ -1,6 +1,5 @@
 #include "install/SendURLFormUnit.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -25,9 +24,7 @@ TSendURLForm::TSendURLForm(Install::InstallHost *host)
     setFixedSize(size());
     ui->PaintBox1->installEventFilter(this);
     ui->MemoURL->installEventFilter(this);
-    m_link.setEventPump([] { QCoreApplication::processEvents(); });
-    m_link.setLogSink([this](const QString &text) { AddLog(text); });
-    m_link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
+    Install::attachLinkToWindow(m_link, [this](const QString &text) { AddLog(text); });
     FormCreate();
 }
 

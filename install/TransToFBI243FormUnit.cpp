@@ -1,7 +1,5 @@
 #include "install/TransToFBI243FormUnit.h"
 
-#include <QCoreApplication>
-
 #include "install/FileDetails.h"
 #include "install/FirstActivation.h"
 #include "install/HttpFileServer.h"
@@ -44,9 +42,7 @@ TTransToFBI243Form::TTransToFBI243Form(Install::InstallHost *host)
     ui->LabelMessage->installEventFilter(this);
     ui->NextGridFileListTransToFBI->horizontalHeader()->hide();
 
-    m_link.setEventPump([] { QCoreApplication::processEvents(); });
-    m_link.setLogSink([this](const QString &text) { AddLog(text); });
-    m_link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
+    Install::attachLinkToWindow(m_link, [this](const QString &text) { AddLog(text); });
     // The work runs after the first activation, so the window is on screen
     // while it pushes; coming back to the window (or closing a message box
     // of it) does not push again.
