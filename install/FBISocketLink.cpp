@@ -248,9 +248,10 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
         CloseFBISocket();
         return false;
     }
-    // The zero send and receive buffers and the zero linger of the Windows
-    // original are left out: here they would throttle the transfer and drop
-    // the tail of every file at close.
+    // The system's own buffers and lingering close stay: zero buffers would
+    // throttle the transfer, and a zero linger would reset the connection
+    // at close and drop the tail of a file. What the console has taken is
+    // read from the send queue instead (waitDelivered).
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &m_keepAliveIdleSeconds, sizeof m_keepAliveIdleSeconds);
@@ -269,7 +270,7 @@ int FBISocketLink::SendData(const char *data, int len)
         return 0;
     int sent = 0;
     while (sent < len) {
-        if (!waitReady(POLLOUT, m_sendTimeoutMs))
+        if (!waitReady(POLLOUT, 0))
             return -1;
         const ssize_t n = ::send(m_fd, data + sent, size_t(len - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
@@ -307,7 +308,7 @@ int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
             return sent;
         }
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
-            if (!waitReady(POLLOUT, m_sendTimeoutMs))
+            if (!waitReady(POLLOUT, 0))
                 return -1;
             continue;
         }
@@ -456,7 +457,7 @@ void FBISocketLink::CloseFBISocket()
     // shut here, and the socket stays open, reading and discarding, until
     // the peer has acknowledged every byte and the FIN, or has closed.
     ::shutdown(fd, SHUT_WR);
-    const auto deadline = now() + std::chrono::milliseconds(m_closeTimeoutMs);
+    const auto deadline = now() + std::chrono::milliseconds(CloseTimeoutMs);
     char sink[4096];
     int drained = 0;
     for (;;) {
@@ -474,10 +475,10 @@ void FBISocketLink::CloseFBISocket()
             || drained >= DrainLimitBytes)
             break;
         const qint64 left = msUntil(deadline);
-        if (m_closeTimeoutMs > 0 && left <= 0)
+        if (left <= 0)
             break;
         pollfd entry{fd, POLLIN, 0};
-        ::poll(&entry, 1, m_closeTimeoutMs > 0 ? int(std::min<qint64>(WaitSliceMs, left)) : WaitSliceMs);
+        ::poll(&entry, 1, int(std::min<qint64>(WaitSliceMs, left)));
         pump();
         if (m_abortCount != abortCount || m_fd != fd)
             return; // Abort has reset and closed it meanwhile

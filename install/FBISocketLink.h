@@ -54,7 +54,8 @@ public:
     };
 
     static constexpr int DefaultConnectTimeoutMs = 10000;
-    static constexpr int DefaultCloseTimeoutMs = 10000;
+    // How long a close waits for the peer to acknowledge the last bytes.
+    static constexpr int CloseTimeoutMs = 10000;
     // Between the attempts of a connect that retries refusals.
     static constexpr int RefusedRetryIntervalMs = 500;
     // TCP keepalive: a console that has left the network (no reset ever
@@ -78,11 +79,9 @@ public:
     void setMessageSink(TextSink sink) { m_message = std::move(sink); }
 
     // 0 means no bound: the wait lasts until the system gives up or abort().
+    // A send waits for the console without a bound.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
-    void setSendTimeout(int ms) { m_sendTimeoutMs = ms; }
     void setReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
-    // How long a close waits for the peer to acknowledge the last bytes.
-    void setCloseTimeout(int ms) { m_closeTimeoutMs = ms; }
     // Applies to the connections opened from then on.
     void setKeepAlive(int idleSeconds, int intervalSeconds, int probes);
     // The clock every bound above is measured with (steady_clock by default).
@@ -151,9 +150,7 @@ private:
     int m_fd = -1;
     quint64 m_abortCount = 0;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
-    int m_sendTimeoutMs = 0;
     int m_receiveTimeoutMs = 0;
-    int m_closeTimeoutMs = DefaultCloseTimeoutMs;
     int m_keepAliveIdleSeconds = DefaultKeepAliveIdleSeconds;
     int m_keepAliveIntervalSeconds = DefaultKeepAliveIntervalSeconds;
     int m_keepAliveProbes = DefaultKeepAliveProbes;

@@ -127,11 +127,6 @@ QString TransferTextFormat::timeLeft(double seconds) const
            + twoDigits(whole % 60);
 }
 
-QString speedText(double mibPerSecond, const QLocale &locale)
-{
-    return TransferTextFormat(locale).speed(mibPerSecond);
-}
-
 QString timeLeftText(double seconds, const QLocale &locale)
 {
     return TransferTextFormat(locale).timeLeft(seconds);

@@ -80,7 +80,6 @@ private:
     QChar m_timeSeparator;
 };
 
-QString speedText(double mibPerSecond, const QLocale &locale = QLocale::system());
 QString timeLeftText(double seconds, const QLocale &locale = QLocale::system());
 // Seconds for the remaining bytes at the speed; a negative result when it
 // cannot be told (no speed yet).

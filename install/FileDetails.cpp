@@ -1,8 +1,11 @@
 #include "install/FileDetails.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 
 #include "install/FBISocketLink.h"
+#include "platform/Dialogs.h"
+#include "platform/FileInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,7 +39,7 @@ FileDetails fileDetailsOfRow(const InstallHost &host, int row, const QString &pa
     details.icon = cells.icon;
     details.gameName = fileGameNameText(cells.titleShort, cells.titleLong, cells.titleChs);
     details.productCode = u"Product Code："_s + cells.productCode + u"    "_s + u"Title ID："_s + cells.titleID
-                          + u"    "_s + u"文件大小："_s + host.Tarnik_FileSizeBytesToStr(size);
+                          + u"    "_s + u"文件大小："_s + Platform::fileSizeBytesToStr(size);
     details.filePathName = u"文件："_s + path;
     return details;
 }
@@ -46,6 +49,13 @@ void appendTransferLog(QPlainTextEdit *memo, const QString &text)
     if (memo->maximumBlockCount() != TransferLogLines)
         memo->setMaximumBlockCount(TransferLogLines);
     memo->appendPlainText(fbiLogLine(text));
+}
+
+void attachLinkToWindow(FBISocketLink &link, const std::function<void(const QString &)> &log)
+{
+    link.setEventPump([] { QCoreApplication::processEvents(); });
+    link.setLogSink(log);
+    link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
 }
 
 QStringList mainFormFilePathNames(const InstallHost &host)

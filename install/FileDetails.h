@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -7,6 +9,10 @@
 #include "install/InstallHost.h"
 
 class QPlainTextEdit;
+
+namespace Install {
+class FBISocketLink;
+} // namespace Install
 
 // The "current file" box of the install windows: what they show of one
 // file from its row of the main window's file list.
@@ -39,6 +45,11 @@ Qt::WindowFlags installWindowFlags();
 inline constexpr int TransferLogLines = 5000;
 // Appends the log line of `text` with the time stamp to a transfer log.
 void appendTransferLog(QPlainTextEdit *memo, const QString &text);
+
+// Ties a window's socket link to the window: its waits keep the window's
+// events running, its lines go to `log`, and its plain messages show as
+// message boxes.
+void attachLinkToWindow(FBISocketLink &link, const std::function<void(const QString &)> &log);
 
 // The full path name of every row of the main window's list, in row order.
 QStringList mainFormFilePathNames(const InstallHost &host);

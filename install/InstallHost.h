@@ -25,6 +25,14 @@ struct InstallSettings
     QString computerIP;
 };
 
+// Where a queued row's file stands in a socket push. The main window shows
+// each state in the row's transfer cell.
+enum class TransferState {
+    Ready,   // waiting to be sent, or back after a failure
+    Sending,
+    Sent,
+};
+
 // What the "current file" box shows of a row of the file list.
 struct RowFileDetails
 {
@@ -50,13 +58,10 @@ public:
     virtual QString rowFilePathName(int row) const = 0;
     // Empty details for a row that does not exist.
     virtual RowFileDetails rowFileDetails(int row) const = 0;
-    virtual quint64 Tarnik_GetFileSize(const QString &FileName) const = 0;
-    virtual QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const = 0;
 
-    // Sets a row's transfer-operation text and progress percent (a cell
-    // without a value stays as it is) within one update of the grid.
-    virtual void setRowTransferCells(int row, const std::optional<QString> &operation,
-                                     std::optional<int> percent) = 0;
+    // Sets a row's transfer state and progress percent (a cell without a
+    // value stays as it is) within one update of the grid.
+    virtual void setRowTransferCells(int row, std::optional<TransferState> state, std::optional<int> percent) = 0;
 };
 
 } // namespace Install

@@ -1,6 +1,5 @@
 #include "install/SendURLFormUnit.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -10,21 +9,22 @@
 #include "platform/Dialogs.h"
 #include "platform/SystemCodePage.h"
 
+#include "ui_SendURLForm.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 TSendURLForm *SendURLForm = nullptr;
 
 TSendURLForm::TSendURLForm(Install::InstallHost *host)
     : QDialog(Install::hostWindowOf(host), Install::installWindowFlags())
+    , ui(std::make_unique<Ui::SendURLForm>())
     , m_host(host)
 {
-    setupUi(this);
+    ui->setupUi(this);
     setFixedSize(size());
-    PaintBox1->installEventFilter(this);
-    MemoURL->installEventFilter(this);
-    m_link.setEventPump([] { QCoreApplication::processEvents(); });
-    m_link.setLogSink([this](const QString &text) { AddLog(text); });
-    m_link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
+    ui->PaintBox1->installEventFilter(this);
+    ui->MemoURL->installEventFilter(this);
+    Install::attachLinkToWindow(m_link, [this](const QString &text) { AddLog(text); });
     FormCreate();
 }
 
@@ -64,11 +64,11 @@ void TSendURLForm::done(int result)
 
 bool TSendURLForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == PaintBox1 && event->type() == QEvent::Paint) {
+    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
         PaintBox1Paint();
         return true;
     }
-    if (watched == MemoURL && event->type() == QEvent::KeyPress) {
+    if (watched == ui->MemoURL && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         MemoURLKeyDown(key->key(), key->modifiers());
     }
@@ -82,11 +82,11 @@ void TSendURLForm::FormShow()
 
 void TSendURLForm::FormActivate()
 {
-    MemoURL->setFocus();
+    ui->MemoURL->setFocus();
     if (!m_host)
         return;
     const Install::InstallSettings settings = m_host->installSettings();
-    LabelMessage->setText(u"[3DS IP: "_s + settings.remoteIP + u"]  [Socket Port: "_s
+    ui->LabelMessage->setText(u"[3DS IP: "_s + settings.remoteIP + u"]  [Socket Port: "_s
                           + QString::number(settings.socketPort) + u"]"_s);
 }
 
@@ -100,38 +100,38 @@ void TSendURLForm::FormClose()
 void TSendURLForm::MemoURLKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     if (key == Qt::Key_A && (shift & Qt::ControlModifier))
-        MemoURL->selectAll();
+        ui->MemoURL->selectAll();
 }
 
 void TSendURLForm::MemoURLChange()
 {
-    const QStringList lines = memoLines(MemoURL->toPlainText());
+    const QStringList lines = memoLines(ui->MemoURL->toPlainText());
     if (lines.isEmpty()) {
         QRCodeBitmap = QImage();
-        Label5->setText(u"0 Byte"_s);
-        PaintBox1->update();
+        ui->Label5->setText(u"0 Byte"_s);
+        ui->PaintBox1->update();
         return;
     }
     const QByteArray text = Install::typedURLListText(lines);
-    Label5->setText(QString::number(text.size()) + u" Bytes"_s);
+    ui->Label5->setText(QString::number(text.size()) + u" Bytes"_s);
     if (!Install::urlListTextFits(text)) {
         Platform::showMessage(u"链接数据量超过了FBI软件规定范围！"_s);
         return;
     }
     QRCodeBitmap = Install::urlListQRCodeImage(text);
-    PaintBox1->update();
+    ui->PaintBox1->update();
 }
 
 void TSendURLForm::PaintBox1Paint()
 {
-    QPainter painter(PaintBox1);
-    Install::paintScaledCentred(painter, PaintBox1->rect(), PanelQRCode->palette().color(QPalette::Window),
+    QPainter painter(ui->PaintBox1);
+    Install::paintScaledCentred(painter, ui->PaintBox1->rect(), ui->PanelQRCode->palette().color(QPalette::Window),
                                 QRCodeBitmap);
 }
 
 void TSendURLForm::RzButtonSendClick()
 {
-    const QStringList lines = memoLines(MemoURL->toPlainText());
+    const QStringList lines = memoLines(ui->MemoURL->toPlainText());
     if (lines.isEmpty() || !m_host)
         return;
     const Install::InstallSettings settings = m_host->installSettings();
@@ -154,5 +154,5 @@ void TSendURLForm::SendTypedURLList(const QByteArray &ip, quint16 port, const QS
 
 void TSendURLForm::AddLog(const QString &text)
 {
-    Install::appendTransferLog(MemoMessage, text);
+    Install::appendTransferLog(ui->MemoMessage, text);
 }

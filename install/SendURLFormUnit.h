@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QImage>
 #include <QStringList>
@@ -7,14 +9,18 @@
 #include "install/FBISocketLink.h"
 #include "install/InstallHost.h"
 
-#include "ui_SendURLForm.h"
+namespace Ui {
+class SendURLForm;
+} // namespace Ui
 
 // The dialog in which the user types web addresses of CIA files, one per
 // line, sees the encoded list's size and QR code, and pushes the list to
 // FBI 2.4.3 and later. It takes no input and gives nothing back: the main
 // window creates it, runs it through Platform::execModal and frees it. The
 // 3DS address and socket port are read from the main window's FBI page.
-class TSendURLForm final : public QDialog, public Ui::SendURLForm
+// Its controls are the form's (forms/SendURLForm.ui), known by their
+// object names.
+class TSendURLForm final : public QDialog
 {
     Q_OBJECT
 
@@ -52,6 +58,7 @@ private:
     void SendTypedURLList(const QByteArray &ip, quint16 port, const QStringList &lines);
     void AddLog(const QString &text);
 
+    std::unique_ptr<Ui::SendURLForm> ui;
     Install::InstallHost *m_host;
     QImage QRCodeBitmap;
     // The connection of one push; waits pump events, so a second click

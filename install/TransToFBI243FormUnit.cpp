@@ -1,13 +1,15 @@
 #include "install/TransToFBI243FormUnit.h"
 
-#include <QCoreApplication>
-
 #include "install/FileDetails.h"
+#include "install/FirstActivation.h"
 #include "install/HttpFileServer.h"
 #include "install/URLList.h"
 #include "install/URLListQRCode.h"
 #include "platform/Dialogs.h"
+#include "platform/FileInfo.h"
 #include "platform/SystemCodePage.h"
+
+#include "ui_TransToFBI243Form.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,23 +27,26 @@ const QString FileProblemText = u"当前传送的文件出现问题，请在FBI�
 
 TTransToFBI243Form::TTransToFBI243Form(Install::InstallHost *host)
     : QDialog(Install::hostWindowOf(host), Install::installWindowFlags())
+    , ui(std::make_unique<Ui::TransToFBI243Form>())
     , m_host(host)
 {
-    setupUi(this);
+    ui->setupUi(this);
     setFixedSize(size());
-    NextGridFileListTransToFBI->setColumns({
+    ui->NextGridFileListTransToFBI->setColumns({
         {Platform::GridColumnKind::Increment, QString(), 35},
         {Platform::GridColumnKind::Text, QString(), 600},
     });
-    NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
-    NextGridFileListTransToFBI->setBackgroundColor(QColor(0xFF, 0xFF, 0xE1));
-    NextGridFileListTransToFBI->setRowHeight(18); // as the socket push window's
-    LabelMessage->installEventFilter(this);
-    NextGridFileListTransToFBI->horizontalHeader()->hide();
+    ui->NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
+    ui->NextGridFileListTransToFBI->setBackgroundColor(QColor(0xFF, 0xFF, 0xE1));
+    ui->NextGridFileListTransToFBI->setRowHeight(18); // as the socket push window's
+    ui->LabelMessage->installEventFilter(this);
+    ui->NextGridFileListTransToFBI->horizontalHeader()->hide();
 
-    m_link.setEventPump([] { QCoreApplication::processEvents(); });
-    m_link.setLogSink([this](const QString &text) { AddLog(text); });
-    m_link.setMessageSink([](const QString &text) { Platform::showMessage(text); });
+    Install::attachLinkToWindow(m_link, [this](const QString &text) { AddLog(text); });
+    // The work runs after the first activation, so the window is on screen
+    // while it pushes; coming back to the window (or closing a message box
+    // of it) does not push again.
+    new Install::FirstActivation(this, [this] { FormActivate(); });
     FormCreate();
 }
 
@@ -80,21 +85,9 @@ void TTransToFBI243Form::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-bool TTransToFBI243Form::event(QEvent *event)
-{
-    // The work runs once, after the first activation has been handled, so
-    // the window is on screen while it pushes; coming back to the window
-    // (or closing a message box of it) does not push again.
-    if (event->type() == QEvent::WindowActivate && !m_activated) {
-        m_activated = true;
-        QMetaObject::invokeMethod(this, &TTransToFBI243Form::FormActivate, Qt::QueuedConnection);
-    }
-    return QDialog::event(event);
-}
-
 bool TTransToFBI243Form::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == LabelMessage && event->type() == QEvent::Resize)
+    if (watched == ui->LabelMessage && event->type() == QEvent::Resize)
         fitStatusLine();
     return QDialog::eventFilter(watched, event);
 }
@@ -114,8 +107,8 @@ void TTransToFBI243Form::FormActivate()
 {
     if (!m_host || !IdHTTPServer || m_pushing)
         return;
-    MemoMessage->clear();
-    RzButtonTransRetry->setEnabled(false);
+    ui->MemoMessage->clear();
+    ui->RzButtonTransRetry->setEnabled(false);
 
     // Requests take entries out of the server's queue at any time, so it
     // gets the list once; from then on the window reads the queue back.
@@ -127,11 +120,11 @@ void TTransToFBI243Form::FormActivate()
     MainFormNextGridFileList = Install::mainFormFilePathNames(*m_host);
 
     {
-        Platform::GridUpdateLocker update(NextGridFileListTransToFBI);
-        NextGridFileListTransToFBI->clearRows();
-        NextGridFileListTransToFBI->addRows(int(FilePathNameList.size()));
+        Platform::GridUpdateLocker update(ui->NextGridFileListTransToFBI);
+        ui->NextGridFileListTransToFBI->clearRows();
+        ui->NextGridFileListTransToFBI->addRows(int(FilePathNameList.size()));
         for (int i = 0; i < FilePathNameList.size(); ++i)
-            NextGridFileListTransToFBI->setCellText(i, 1, FilePathNameList.at(i));
+            ui->NextGridFileListTransToFBI->setCellText(i, 1, FilePathNameList.at(i));
     }
     // Every file may have been fetched before a Retry: nothing to show.
     if (!FilePathNameList.isEmpty())
@@ -145,9 +138,9 @@ void TTransToFBI243Form::FormActivate()
     const int httpPort = settings.httpPort;
     if (ModeIndex == 0) {
         setWindowTitle(TransferCaption);
-        PanelQRCode->hide();
-        PanelTrans->show();
-        LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Socket Port: "_s
+        ui->PanelQRCode->hide();
+        ui->PanelTrans->show();
+        ui->LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Socket Port: "_s
                               + QString::number(socketPort) + u"]  [Server IP: "_s + computerIP
                               + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
         fitStatusLine();
@@ -155,9 +148,9 @@ void TTransToFBI243Form::FormActivate()
         return;
     }
     setWindowTitle(u"生成 QR Code"_s);
-    PanelTrans->hide();
-    PanelQRCode->show();
-    LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Server IP: "_s
+    ui->PanelTrans->hide();
+    ui->PanelQRCode->show();
+    ui->LabelMessage->setText(u"[FBI Version: "_s + version + u"]  [3DS IP: "_s + remoteIP + u"]  [Server IP: "_s
                           + computerIP + u"]  [HTTP Port: "_s + QString::number(httpPort) + u"]"_s);
     fitStatusLine();
     const QByteArray text = urlListText(FileNameList);
@@ -186,7 +179,7 @@ QByteArray TTransToFBI243Form::urlListText(const QStringList &fileNames) const
 
 void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const QStringList &list)
 {
-    RzButtonTransRetry->setEnabled(false);
+    ui->RzButtonTransRetry->setEnabled(false);
     // FBI would drop the URLs past its limit without a word: they wait for
     // Retry, which sends what is still queued. Built before the push pumps
     // events, as requests may change the list then.
@@ -197,61 +190,61 @@ void TTransToFBI243Form::SendURLList(const QByteArray &ip, quint16 port, const Q
     m_pushing = false;
     if (result == Install::URLPushResult::ConnectFailed
         || (filesLeft && result != Install::URLPushResult::TooLong))
-        RzButtonTransRetry->setEnabled(true);
+        ui->RzButtonTransRetry->setEnabled(true);
 }
 
 void TTransToFBI243Form::showQRCode(const QByteArray &text)
 {
     m_qrCodeBitmap = Install::urlListQRCodeImage(text);
     if (m_qrCodeBitmap.isNull()) {
-        ImageQRCode->clear();
+        ui->ImageQRCode->clear();
         return;
     }
     // As large as the image area allows, square, with its quiet zone; the
     // default scaling keeps module edges sharp.
-    ImageQRCode->setPixmap(QPixmap::fromImage(
-        Install::withQuietZone(m_qrCodeBitmap).scaled(ImageQRCode->size(), Qt::KeepAspectRatio)));
-    ImageQRCode->repaint();
+    ui->ImageQRCode->setPixmap(QPixmap::fromImage(
+        Install::withQuietZone(m_qrCodeBitmap).scaled(ui->ImageQRCode->size(), Qt::KeepAspectRatio)));
+    ui->ImageQRCode->repaint();
 }
 
 void TTransToFBI243Form::showFileDetails(const QString &path)
 {
     const int row = int(Install::indexOfIgnoringCase(MainFormNextGridFileList, path));
     const Install::FileDetails details =
-        Install::fileDetailsOfRow(*m_host, row, path, m_host->Tarnik_GetFileSize(path));
-    ImageIcon->setPixmap(details.icon);
-    ImageIcon->repaint();
-    RzLabelFileGameName->setText(details.gameName);
-    RzLabelFileGameName->repaint();
-    RzLabelProductCode->setText(details.productCode);
-    RzLabelProductCode->repaint();
-    RzLabelFilePathName->setText(details.filePathName);
-    RzLabelFilePathName->repaint();
+        Install::fileDetailsOfRow(*m_host, row, path, Platform::fileSize(path));
+    ui->ImageIcon->setPixmap(details.icon);
+    ui->ImageIcon->repaint();
+    ui->RzLabelFileGameName->setText(details.gameName);
+    ui->RzLabelFileGameName->repaint();
+    ui->RzLabelProductCode->setText(details.productCode);
+    ui->RzLabelProductCode->repaint();
+    ui->RzLabelFilePathName->setText(details.filePathName);
+    ui->RzLabelFilePathName->repaint();
 }
 
 void TTransToFBI243Form::showTransferView()
 {
-    if (!PanelQRCode->isVisible())
+    if (!ui->PanelQRCode->isVisible())
         return;
-    PanelQRCode->hide();
-    PanelTrans->show();
+    ui->PanelQRCode->hide();
+    ui->PanelTrans->show();
     setWindowTitle(TransferCaption);
 }
 
 // The window has a fixed size and the status line one line: where the font
-// in use is wider than the designed one, the line gets a smaller size
-// rather than lose its end.
+// in use is wider than the one the form was laid out with, the line gets a
+// smaller size rather than lose its end.
 void TTransToFBI243Form::fitStatusLine()
 {
-    const int width = LabelMessage->contentsRect().width();
+    const int width = ui->LabelMessage->contentsRect().width();
     if (width <= 0)
         return;
     QFont lineFont = font();
-    const QString text = LabelMessage->text();
+    const QString text = ui->LabelMessage->text();
     while (lineFont.pointSizeF() - 0.5 >= SmallestStatusPointSize
            && QFontMetrics(lineFont).horizontalAdvance(text) > width)
         lineFont.setPointSizeF(lineFont.pointSizeF() - 0.5);
-    LabelMessage->setFont(lineFont);
+    ui->LabelMessage->setFont(lineFont);
 }
 
 void TTransToFBI243Form::followServerQueue()
@@ -308,5 +301,5 @@ void TTransToFBI243Form::Button1Click()
 
 void TTransToFBI243Form::AddLog(const QString &text)
 {
-    Install::appendTransferLog(MemoMessage, text);
+    Install::appendTransferLog(ui->MemoMessage, text);
 }

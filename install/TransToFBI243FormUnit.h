@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QImage>
 #include <QStringList>
@@ -8,9 +10,11 @@
 #include "install/InstallHost.h"
 #include "install/URLList.h"
 
-#include "ui_TransToFBI243Form.h"
-
 class HttpFileServer;
+
+namespace Ui {
+class TransToFBI243Form;
+} // namespace Ui
 
 // The install window for FBI 2.4.3 and later. From its creation until it
 // closes it serves each queued file once over HTTP; when it first becomes
@@ -19,8 +23,9 @@ class HttpFileServer;
 //
 // The main window creates it, fills FilePathNameList, sets ModeIndex, runs
 // it through Platform::execModal and frees it; nothing is read back. The
-// addresses and ports come from the main window's FBI page.
-class TTransToFBI243Form final : public QDialog, public Ui::TransToFBI243Form
+// addresses and ports come from the main window's FBI page. Its controls
+// are the form's (forms/TransToFBI243Form.ui), known by their object names.
+class TTransToFBI243Form final : public QDialog
 {
     Q_OBJECT
 
@@ -50,7 +55,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
@@ -77,6 +81,7 @@ private:
     QByteArray urlListText(const QStringList &fileNames) const;
     void AddLog(const QString &text);
 
+    std::unique_ptr<Ui::TransToFBI243Form> ui;
     Install::InstallHost *m_host;
     QStringList FileNameList;
     QStringList MainFormNextGridFileList;
@@ -84,7 +89,6 @@ private:
     Install::FBISocketLink m_link;
     Install::URLPushOptions m_pushOptions = Install::URLPushOptions::forFileList();
     quint16 m_httpPort = 8080;
-    bool m_activated = false;
     bool m_queueHandedOver = false;
     bool m_pushing = false;
     QImage m_qrCodeBitmap;

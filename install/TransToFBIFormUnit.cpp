@@ -3,14 +3,17 @@
 #include <exception>
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPalette>
 #include <QTimer>
 
 #include "install/FileDetails.h"
+#include "install/FirstActivation.h"
 #include "platform/Dialogs.h"
+#include "platform/FileInfo.h"
 #include "platform/Grid.h"
 #include "platform/SystemCodePage.h"
+
+#include "ui_TransToFBIForm.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Install::FBITransferTexts;
@@ -33,10 +36,11 @@ QString elapsedText(const QElapsedTimer &clock)
 
 TTransToFBIForm::TTransToFBIForm(Install::InstallHost *host)
     : QDialog(Install::hostWindowOf(host), Install::installWindowFlags() | Qt::WindowTitleHint)
+    , ui(std::make_unique<Ui::TransToFBIForm>())
     , m_host(host)
     , m_transfer(*this)
 {
-    setupUi(this);
+    ui->setupUi(this);
     setFixedSize(size());
 
     const QColor infoColor = palette().color(QPalette::ToolTipBase);
@@ -47,14 +51,14 @@ TTransToFBIForm::TTransToFBIForm(Install::InstallHost *host)
     Platform::GridColumn path;
     path.kind = Platform::GridColumnKind::Text;
     path.width = 600;
-    NextGridFileListTransToFBI->setColumns({number, path});
-    NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
-    NextGridFileListTransToFBI->setBackgroundColor(infoColor);
-    NextGridFileListTransToFBI->setRowHeight(18);
+    ui->NextGridFileListTransToFBI->setColumns({number, path});
+    ui->NextGridFileListTransToFBI->setGridLines(Platform::Grid::GridLines::Horizontal);
+    ui->NextGridFileListTransToFBI->setBackgroundColor(infoColor);
+    ui->NextGridFileListTransToFBI->setRowHeight(18);
 
-    QPalette memo = MemoMessage->palette();
+    QPalette memo = ui->MemoMessage->palette();
     memo.setColor(QPalette::Base, infoColor);
-    MemoMessage->setPalette(memo);
+    ui->MemoMessage->setPalette(memo);
 
     CurrentTimeLeft = FBITransferTexts::idleTimeLeft();
     TotalTimeLeft = FBITransferTexts::idleTimeLeft();
@@ -64,6 +68,11 @@ TTransToFBIForm::TTransToFBIForm(Install::InstallHost *host)
     TimerFBIShowStatus->setInterval(1000);
     connect(TimerFBIShowStatus, &QTimer::timeout, this, &TTransToFBIForm::TimerFBIShowStatusTimer);
     TimerFBIShowStatus->start();
+
+    // The first activation starts the first run, once the window is up;
+    // later runs come from Retry, so focus coming back to the window never
+    // sends the queue again.
+    m_firstActivation = new Install::FirstActivation(this, [this] { FormActivate(); });
 }
 
 TTransToFBIForm::~TTransToFBIForm() = default;
@@ -72,18 +81,6 @@ void TTransToFBIForm::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
-}
-
-bool TTransToFBIForm::event(QEvent *event)
-{
-    // The first activation starts the first run, once the window is up;
-    // later runs come from Retry, so focus coming back to the window never
-    // sends the queue again.
-    if (event->type() == QEvent::WindowActivate && !m_activated) {
-        m_activated = true;
-        QMetaObject::invokeMethod(this, &TTransToFBIForm::FormActivate, Qt::QueuedConnection);
-    }
-    return QDialog::event(event);
 }
 
 void TTransToFBIForm::FormShow()
@@ -95,23 +92,23 @@ void TTransToFBIForm::FormActivate()
 {
     if (m_transfer.isRunning() || !m_host)
         return;
-    m_activated = true;
-    MemoMessage->clear();
-    RzProgressBarCurrentFile->setValue(0);
-    RzProgressBarTotalFile->setValue(0);
-    RzLabelCurrentTransSize->setText(u"已传输：0.00MB"_s);
-    RzLabelTotalTransSize->setText(u"已传输：0.00MB"_s);
-    RzLabelCurrentTimePast->setText(u"已用时间：00:00:00"_s);
-    RzLabelTotalTimePast->setText(u"已用时间：00:00:00"_s);
+    m_firstActivation->markDone();
+    ui->MemoMessage->clear();
+    ui->RzProgressBarCurrentFile->setValue(0);
+    ui->RzProgressBarTotalFile->setValue(0);
+    ui->RzLabelCurrentTransSize->setText(u"已传输：0.00MB"_s);
+    ui->RzLabelTotalTransSize->setText(u"已传输：0.00MB"_s);
+    ui->RzLabelCurrentTimePast->setText(u"已用时间：00:00:00"_s);
+    ui->RzLabelTotalTimePast->setText(u"已用时间：00:00:00"_s);
     m_runClock.invalidate();
     m_fileClock.invalidate();
     CurrentTimeLeft = FBITransferTexts::idleTimeLeft();
     TotalTimeLeft = FBITransferTexts::idleTimeLeft();
-    RzLabelCurrentSpeed->setText(FBITransferTexts::idleCurrentSpeed());
-    RzLabelAverageSpeed->setText(FBITransferTexts::idleAverageSpeed());
+    ui->RzLabelCurrentSpeed->setText(FBITransferTexts::idleCurrentSpeed());
+    ui->RzLabelAverageSpeed->setText(FBITransferTexts::idleAverageSpeed());
 
     TotalFileSize = 0;
-    Platform::Grid *queue = NextGridFileListTransToFBI;
+    Platform::Grid *queue = ui->NextGridFileListTransToFBI;
     {
         Platform::GridUpdateLocker lock(queue);
         queue->clearRows();
@@ -120,21 +117,21 @@ void TTransToFBIForm::FormActivate()
             const QString path = m_host->rowFilePathName(queueRow(i));
             queue->setCellText(i, QueueColumnPath, path);
             queue->setRowTextColor(i, pendingColor());
-            TotalFileSize += m_host->Tarnik_GetFileSize(path);
+            TotalFileSize += Platform::fileSize(path);
         }
     }
 
     if (!FileListIndexList.isEmpty()) {
         const int row = queueRow(0);
         const QString path = m_host->rowFilePathName(row);
-        showFileDetails(row, path, m_host->Tarnik_GetFileSize(path));
+        showFileDetails(row, path, Platform::fileSize(path));
     }
-    RzLabelTotalFileSize->setText(u"大小："_s + m_host->Tarnik_FileSizeBytesToStr(TotalFileSize));
+    ui->RzLabelTotalFileSize->setText(u"大小："_s + Platform::fileSizeBytesToStr(TotalFileSize));
 
     const Install::InstallSettings settings = m_host->installSettings();
     const auto port = quint16(settings.socketPort);
     const auto bufKB = quint16(settings.bufferKiB);
-    LabelMessage->setText(u"[FBI Version: "_s + settings.fbiVersionText + u"]  [3DS IP: "_s + settings.remoteIP
+    ui->LabelMessage->setText(u"[FBI Version: "_s + settings.fbiVersionText + u"]  [3DS IP: "_s + settings.remoteIP
                           + u"]  [Socket Port: "_s + QString::number(settings.socketPort) + u"]  [Buffer Size: "_s
                           + QString::number(settings.bufferKiB) + u"KB]"_s);
 
@@ -159,7 +156,7 @@ void TTransToFBIForm::TransferFiles(const QByteArray &IP, quint16 Port, quint16 
 
     TotalTransSize = 0;
     CurrentTransSize = 0;
-    RzProgressBarTotalFile->setValue(0);
+    ui->RzProgressBarTotalFile->setValue(0);
     m_runClock.start();
     try {
         m_transfer.run(settings, paths);
@@ -193,17 +190,17 @@ int TTransToFBIForm::queueRow(int index) const
 void TTransToFBIForm::showFileDetails(int row, const QString &path, quint64 size)
 {
     const Install::FileDetails details = Install::fileDetailsOfRow(*m_host, row, path, size);
-    ImageIcon->setPixmap(details.icon);
-    RzLabelFileGameName->setText(details.gameName);
-    RzLabelProductCode->setText(details.productCode);
-    RzLabelFilePathName->setText(details.filePathName);
-    RzLabelCurrentFileSize->setText(u"大小："_s + m_host->Tarnik_FileSizeBytesToStr(size));
+    ui->ImageIcon->setPixmap(details.icon);
+    ui->RzLabelFileGameName->setText(details.gameName);
+    ui->RzLabelProductCode->setText(details.productCode);
+    ui->RzLabelFilePathName->setText(details.filePathName);
+    ui->RzLabelCurrentFileSize->setText(u"大小："_s + Platform::fileSizeBytesToStr(size));
 }
 
 void TTransToFBIForm::setTexts(const FBITransferTexts &texts)
 {
-    RzLabelCurrentSpeed->setText(texts.currentSpeed);
-    RzLabelAverageSpeed->setText(texts.averageSpeed);
+    ui->RzLabelCurrentSpeed->setText(texts.currentSpeed);
+    ui->RzLabelAverageSpeed->setText(texts.averageSpeed);
     CurrentTimeLeft = texts.currentTimeLeft;
     TotalTimeLeft = texts.totalTimeLeft;
 }
@@ -245,17 +242,17 @@ void TTransToFBIForm::RzButtonTransRetryClick()
 
 void TTransToFBIForm::TimerFBIShowStatusTimer()
 {
-    RzLabelCurrentTimeLeft->setText(CurrentTimeLeft);
-    RzLabelTotalTimeLeft->setText(TotalTimeLeft);
+    ui->RzLabelCurrentTimeLeft->setText(CurrentTimeLeft);
+    ui->RzLabelTotalTimeLeft->setText(TotalTimeLeft);
     if (m_runClock.isValid()) {
-        RzLabelTotalTimePast->setText(elapsedText(m_runClock));
-        RzLabelCurrentTimePast->setText(elapsedText(m_fileClock));
+        ui->RzLabelTotalTimePast->setText(elapsedText(m_runClock));
+        ui->RzLabelCurrentTimePast->setText(elapsedText(m_fileClock));
     }
 }
 
 void TTransToFBIForm::log(const QString &text)
 {
-    Install::appendTransferLog(MemoMessage, text);
+    Install::appendTransferLog(ui->MemoMessage, text);
 }
 
 void TTransToFBIForm::showMessage(const QString &text)
@@ -270,32 +267,32 @@ void TTransToFBIForm::pumpEvents()
 
 void TTransToFBIForm::setRetryEnabled(bool enabled)
 {
-    RzButtonTransRetry->setEnabled(enabled);
+    ui->RzButtonTransRetry->setEnabled(enabled);
 }
 
 void TTransToFBIForm::setAbortEnabled(bool enabled)
 {
-    RzButtonTransAbort->setEnabled(enabled);
+    ui->RzButtonTransAbort->setEnabled(enabled);
 }
 
 void TTransToFBIForm::fileOpened(int index, const QString &path, quint64 size)
 {
     const int row = queueRow(index);
     CurrentTransSize = 0;
-    RzProgressBarCurrentFile->setValue(0);
+    ui->RzProgressBarCurrentFile->setValue(0);
     m_fileClock.start();
     showFileDetails(row, path, size);
-    m_host->setRowTransferCells(row, u"传输中..."_s, std::nullopt);
+    m_host->setRowTransferCells(row, Install::TransferState::Sending, std::nullopt);
 }
 
 void TTransToFBIForm::chunkSent(const Install::FBITransferProgress &progress)
 {
     CurrentTransSize = progress.fileSent;
     TotalTransSize = progress.totalSent;
-    RzLabelCurrentTransSize->setText(u"已传输："_s + m_host->Tarnik_FileSizeBytesToStr(CurrentTransSize));
-    RzLabelTotalTransSize->setText(u"已传输："_s + m_host->Tarnik_FileSizeBytesToStr(TotalTransSize));
-    RzProgressBarCurrentFile->setValue(progress.filePercent);
-    RzProgressBarTotalFile->setValue(progress.totalPercent);
+    ui->RzLabelCurrentTransSize->setText(u"已传输："_s + Platform::fileSizeBytesToStr(CurrentTransSize));
+    ui->RzLabelTotalTransSize->setText(u"已传输："_s + Platform::fileSizeBytesToStr(TotalTransSize));
+    ui->RzProgressBarCurrentFile->setValue(progress.filePercent);
+    ui->RzProgressBarTotalFile->setValue(progress.totalPercent);
     setTexts(progress.texts);
     m_host->setRowTransferCells(queueRow(progress.index), std::nullopt, progress.filePercent);
 }
@@ -315,11 +312,11 @@ void TTransToFBIForm::fileSent(int index)
     const int row = queueRow(index);
     if (index >= 0 && index < FileListIndexList.size())
         FileListIndexList[index] = QStringView(Install::SentQueueEntry).toString();
-    NextGridFileListTransToFBI->setRowTextColor(index, palette().color(QPalette::WindowText));
-    m_host->setRowTransferCells(row, u"传输完毕"_s, std::nullopt);
+    ui->NextGridFileListTransToFBI->setRowTextColor(index, palette().color(QPalette::WindowText));
+    m_host->setRowTransferCells(row, Install::TransferState::Sent, std::nullopt);
 }
 
 void TTransToFBIForm::fileFailed(int index)
 {
-    m_host->setRowTransferCells(queueRow(index), u"开始传输"_s, 0);
+    m_host->setRowTransferCells(queueRow(index), Install::TransferState::Ready, 0);
 }

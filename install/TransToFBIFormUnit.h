@@ -1,22 +1,32 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include "install/FBITransfer.h"
 #include "install/InstallHost.h"
-#include "ui_TransToFBIForm.h"
 
 class QTimer;
+
+namespace Install {
+class FirstActivation;
+} // namespace Install
+
+namespace Ui {
+class TransToFBIForm;
+} // namespace Ui
 
 // The socket push window for FBI up to 2.4.2. The main window fills
 // FileListIndexList, shows the window modally and afterwards reads
 // TransFailFileIndexList. The window reads its settings and rows through
 // the main window's InstallHost, pushes the queued files through
 // FBITransfer and writes each file's state into the main grid's transfer
-// cells.
-class TTransToFBIForm final : public QDialog, public Ui::TransToFBIForm, private Install::FBITransferObserver
+// cells. Its controls are the form's (forms/TransToFBIForm.ui), known by
+// their object names; the handlers are its public slots.
+class TTransToFBIForm final : public QDialog, private Install::FBITransferObserver
 {
     Q_OBJECT
 
@@ -29,8 +39,6 @@ public:
     QStringList FileListIndexList;
     // The entries the latest run did not send, in queue order.
     QStringList TransFailFileIndexList;
-
-    QTimer *TimerFBIShowStatus = nullptr;
 
     // True while a run is under way, and what it is doing.
     bool isTransferring() const { return m_transfer.isRunning(); }
@@ -56,7 +64,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void FormShow();
@@ -78,6 +85,8 @@ private:
     void fileSent(int index) override;
     void fileFailed(int index) override;
 
+    std::unique_ptr<Ui::TransToFBIForm> ui;
+    QTimer *TimerFBIShowStatus = nullptr;
     quint64 TotalFileSize = 0;
     quint64 CurrentTransSize = 0;
     quint64 TotalTransSize = 0;
@@ -86,7 +95,7 @@ private:
 
     Install::InstallHost *m_host;
     Install::FBITransfer m_transfer;
-    bool m_activated = false;
+    Install::FirstActivation *m_firstActivation = nullptr;
     bool m_closePending = false;
     int m_closeResult = QDialog::Rejected;
     bool m_retryPending = false;

@@ -228,23 +228,6 @@ RenameSummary renameRows(const QList<RenameRow> &rows,
     return summary;
 }
 
-bool replaceLoadedPath(QStringList &list, const QString &oldPath, const QString &newPath)
-{
-    qsizetype at = list.indexOf(oldPath);
-    if (at < 0) {
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i).compare(oldPath, Qt::CaseInsensitive) == 0) {
-                at = i;
-                break;
-            }
-        }
-    }
-    if (at < 0)
-        return false;
-    list[at] = newPath;
-    return true;
-}
-
 void replaceLoadedPaths(QStringList &list, const QList<PathChange> &changes)
 {
     if (changes.isEmpty())

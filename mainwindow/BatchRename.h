@@ -109,13 +109,10 @@ QString summaryText(const RenameSummary &summary);
 RenameSummary renameRows(const QList<RenameRow> &rows,
                          const std::function<void(int row, const RenameRowResult &result)> &onRow = {});
 
-// Replaces the entry of `oldPath` in the loaded-path list by `newPath`:
-// the first entry equal to it, else the first equal ignoring letter case.
-// Returns false when none matches.
-bool replaceLoadedPath(QStringList &list, const QString &oldPath, const QString &newPath);
-
-// The same for the renames of a whole run, in their order, with one pass
-// over the list instead of one per rename (for long lists).
+// Replaces the entries of renamed files in the loaded-path list, in the
+// order of the renames, with one pass over the list: each old path's entry
+// is the first equal to it, else the first equal ignoring letter case; an
+// old path without an entry changes nothing.
 struct PathChange {
     QString oldPath;
     QString newPath;

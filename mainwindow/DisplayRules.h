@@ -32,7 +32,8 @@ struct TitleTexts
     QString publisher;
 };
 
-// The texts of cells 5, 12, 13, 15, 16 and 17.
+// The texts the display rules decide: Product Code, both titles, publisher,
+// region lock and age rating.
 struct ShownTexts
 {
     QString productCode;

@@ -67,3 +67,26 @@ Platform::GridColumns fileListColumns()
             << text(u"路径"_s, 200);
     return columns;
 }
+
+QString transferStateText(Install::TransferState state)
+{
+    switch (state) {
+    case Install::TransferState::Ready:
+        return u"开始传输"_s;
+    case Install::TransferState::Sending:
+        return u"传输中..."_s;
+    case Install::TransferState::Sent:
+        return u"传输完毕"_s;
+    }
+    return {};
+}
+
+std::optional<Install::TransferState> transferStateOfText(const QString &text)
+{
+    for (const auto state : {Install::TransferState::Ready, Install::TransferState::Sending,
+                             Install::TransferState::Sent}) {
+        if (text == transferStateText(state))
+            return state;
+    }
+    return std::nullopt;
+}

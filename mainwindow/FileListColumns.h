@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+
+#include <QString>
+
+#include "install/InstallHost.h"
 #include "platform/GridColumn.h"
 
 // The columns of the main window's file list, by index.
@@ -31,6 +36,11 @@ enum FileListColumn : int {
 
 // The 22 columns of the file list with their captions, widths and looks.
 Platform::GridColumns fileListColumns();
+
+// The transfer cell's text of each state ("开始传输" is the row's link to
+// send it), and the state a cell's text shows; none for any other text.
+QString transferStateText(Install::TransferState state);
+std::optional<Install::TransferState> transferStateOfText(const QString &text);
 
 // Row height of the file list: room for a 48 x 48 icon.
 constexpr int kFileListRowHeight = 51;

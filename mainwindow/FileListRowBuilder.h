@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "mainwindow/DisplayRules.h"
+#include "mainwindow/FileListColumns.h"
 #include "mainwindow/ReleaseList.h"
 #include "titleinfo/CNNameIndex.h"
 
@@ -23,7 +24,6 @@ inline constexpr char16_t ReleaseListFileName[] = u"3dsreleases.xml";
 inline constexpr char16_t ChineseNameListFileName[] = u"3dsGameListCN.txt";
 inline constexpr char16_t CoversFolderName[] = u"Covers";
 inline constexpr int IconSize = 48;
-inline constexpr int CellCount = 22;
 
 struct DateTimeSeparators
 {
@@ -47,7 +47,7 @@ struct FileFacts
     QString path;
     quint64 size = 0;
     QDateTime modified; // local time; invalid for a file that was not found
-    QString attributes; // the letters of cell 20
+    QString attributes; // the letters of the attributes cell
     // The path up to and with its last "/", when the caller has it at hand
     // (rows of one folder can share it); empty to take it from the path.
     QString folder;
@@ -70,9 +70,10 @@ struct BatchContext
 
 struct FileListRowData
 {
-    // Cells 3 to 21 as texts (cell 11 "0"). Cell 0 is drawn by the grid; the
-    // check box (1) and the icon (2) are the caller's.
-    std::array<QString, CellCount> cells;
+    // The cells from the file name on, as texts by column (the progress
+    // "0"). The row number is drawn by the grid; the check box and the
+    // icon are the caller's.
+    std::array<QString, FileListColumnCount> cells;
     bool hasNoSmdh = false; // draw the row in fuchsia
     QImage icon;            // null when the data-source option is neither
 };

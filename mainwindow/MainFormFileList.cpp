@@ -40,16 +40,6 @@ DisplayRules::Choice choiceOf(const QRadioButton *autoEng, const QRadioButton *a
 
 } // namespace
 
-quint64 TMainForm::Tarnik_GetFileSize(const QString &FileName) const
-{
-    return Platform::fileSize(FileName);
-}
-
-QString TMainForm::Tarnik_FileSizeBytesToStr(quint64 i64Size) const
-{
-    return Platform::fileSizeBytesToStr(i64Size);
-}
-
 QString TMainForm::programFolder() const
 {
     return m_programFolder.isEmpty() ? Platform::programDir() : m_programFolder;

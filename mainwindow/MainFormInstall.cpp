@@ -18,7 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kConfirmTransfer = u"即将与3DS连接并传输文件，继续吗？"_s;
-const QString kReady = u"开始传输"_s;
 
 // Creates the window only when none of its kind is open, shows it modally
 // and frees it afterwards, also when the run ends with an error.
@@ -70,13 +69,14 @@ Install::RowFileDetails TMainForm::rowFileDetails(int row) const
     return details;
 }
 
-void TMainForm::setRowTransferCells(int row, const std::optional<QString> &operation, std::optional<int> percent)
+void TMainForm::setRowTransferCells(int row, std::optional<Install::TransferState> state,
+                                    std::optional<int> percent)
 {
     if (row < 0 || row >= ui->NextGridFileList->rowCount())
         return;
     Platform::GridUpdateLocker update(ui->NextGridFileList);
-    if (operation)
-        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, *operation);
+    if (state)
+        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, transferStateText(*state));
     if (percent)
         ui->NextGridFileList->setCellInt(row, FileListColumnTransferProgress, *percent);
 }
@@ -106,7 +106,8 @@ void TMainForm::setRowsReady(const QStringList &rowNumbers)
         const int row = text.toInt(&ok);
         if (!ok || row < 0 || row >= ui->NextGridFileList->rowCount())
             continue;
-        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, kReady);
+        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation,
+                                          transferStateText(Install::TransferState::Ready));
         ui->NextGridFileList->setCellInt(row, FileListColumnTransferProgress, 0);
     }
 }
@@ -176,14 +177,12 @@ void TMainForm::MMenuGoSendURLClick()
 void TMainForm::NxHyperlinkColumnClick(int row)
 {
     if (row < 0 || row >= ui->NextGridFileList->rowCount()
-        || ui->NextGridFileList->cellText(row, FileListColumnTransferOperation) != kReady)
+        || transferStateOfText(ui->NextGridFileList->cellText(row, FileListColumnTransferOperation))
+               != Install::TransferState::Ready)
         return;
     if (!PreflightCheck(kConfirmTransfer))
         return;
-    {
-        Platform::GridUpdateLocker update(ui->NextGridFileList);
-        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation, u"传输中..."_s);
-    }
+    setRowTransferCells(row, Install::TransferState::Sending, std::nullopt);
     if (ui->RzComboBoxFBIVersion->currentIndex() == FBISettings::UrlListVersionIndex) {
         // The row keeps "传输中...": the console fetches the file on its own.
         openUrlWindow({row}, 0);

@@ -45,9 +45,6 @@ public:
     // What panel 0 shows while no file is loaded.
     static QString statusPanel0LayoutText();
 
-    quint64 Tarnik_GetFileSize(const QString &FileName) const override;
-    QString Tarnik_FileSizeBytesToStr(quint64 i64Size) const override;
-
     // Where the release list, the Chinese title list and the covers are
     // looked for: the program's folder unless set otherwise.
     QString programFolder() const;
@@ -63,7 +60,8 @@ public:
     Install::InstallSettings installSettings() const override;
     int fileRowCount() const override;
     Install::RowFileDetails rowFileDetails(int row) const override;
-    void setRowTransferCells(int row, const std::optional<QString> &operation, std::optional<int> percent) override;
+    void setRowTransferCells(int row, std::optional<Install::TransferState> state,
+                             std::optional<int> percent) override;
 
     // The settings file path for an executable: its folder + its name
     // without the last extension + ".ini".

@@ -112,9 +112,10 @@ void trashSelectedFolder(QFileDialog &dialog)
 
 // File types in the program's language: the description of the file's
 // type where the system's language is Chinese (the type database has those
-// texts), else the Windows way, "CIA 文件". Folders, drives and links read
-// as Qt's texts, which the program's translation gives in Chinese. Runs on
-// the file model's gathering thread as well.
+// texts), else the suffix named as a file type, "CIA 文件", rather than the
+// database's English. Folders, drives and links read as Qt's texts, which
+// the program's translation gives in Chinese. Runs on the file model's
+// gathering thread as well.
 class ChineseFileTypes final : public QFileIconProvider
 {
 public:

@@ -20,6 +20,7 @@ namespace {
 
 const QString kRowDragMime = QStringLiteral("application/x-sorvane-grid-rows");
 constexpr int kDefaultRowHeight = 51;
+constexpr int kDefaultColumnWidth = 100;
 constexpr int kIndicatorWidth = 14;
 
 // The narrow header left of the rows: marks the current row with a triangle.
@@ -104,7 +105,7 @@ Grid::Grid(QWidget *parent)
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(false);
-    header->setDefaultSectionSize(m_defaultColumnWidth);
+    header->setDefaultSectionSize(kDefaultColumnWidth);
     connect(header, &QHeaderView::sectionClicked, this, &Grid::onHeaderClicked);
 
     connect(m_model, &GridModel::checkBoxToggled, this, &Grid::checkBoxToggled);
@@ -132,7 +133,7 @@ void Grid::applyColumnLooks()
     const GridColumns &defs = m_model->columns();
     for (int c = 0; c < defs.size(); ++c) {
         horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
-        setColumnWidth(c, defs[c].width > 0 ? defs[c].width : m_defaultColumnWidth);
+        setColumnWidth(c, defs[c].width > 0 ? defs[c].width : kDefaultColumnWidth);
         setColumnHidden(c, !defs[c].visible);
     }
 }
@@ -154,23 +155,11 @@ void Grid::setGridLines(GridLines lines)
     viewport()->update();
 }
 
-void Grid::setRowIndicatorVisible(bool visible)
-{
-    verticalHeader()->setVisible(visible);
-}
-
 void Grid::setBackgroundColor(const QColor &color)
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
     setPalette(p);
-}
-
-void Grid::setDefaultColumnWidth(int pixels)
-{
-    m_defaultColumnWidth = std::max(1, pixels);
-    horizontalHeader()->setDefaultSectionSize(m_defaultColumnWidth);
-    applyColumnLooks();
 }
 
 int Grid::rowCount() const
@@ -186,15 +175,6 @@ int Grid::addRow()
 int Grid::addRows(int count)
 {
     return m_model->addRows(count);
-}
-
-void Grid::deleteRow(int row)
-{
-    // Rows leave the selection before they go: the selection's bookkeeping
-    // would otherwise follow each removal.
-    if (isRowSelected(row))
-        setRowSelected(row, false);
-    m_model->removeRow(row);
 }
 
 void Grid::deleteRows(const QList<int> &rows)

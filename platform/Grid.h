@@ -39,15 +39,12 @@ public:
     void setRowHeight(int pixels);
     int rowHeight() const;
     void setGridLines(GridLines lines);
-    void setRowIndicatorVisible(bool visible);
     void setBackgroundColor(const QColor &color);
-    void setDefaultColumnWidth(int pixels);
 
     // Rows, including those added inside the current update.
     int rowCount() const;
     int addRow();
     int addRows(int count);
-    void deleteRow(int row);
     void deleteRows(const QList<int> &rows);
     void clearRows();
 
@@ -131,7 +128,6 @@ private:
 
     GridModel *m_model = nullptr;
     GridDelegate *m_delegate = nullptr;
-    int m_defaultColumnWidth = 100;
     int m_dropRow = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

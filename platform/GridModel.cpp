@@ -313,11 +313,6 @@ int GridModel::addRows(int rowsToAdd)
     return first;
 }
 
-void GridModel::removeRow(int row)
-{
-    removeRowList({row});
-}
-
 void GridModel::removeRowList(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
@@ -356,11 +351,6 @@ void GridModel::clear()
     m_dirtyTop = INT_MAX;
     m_dirtyBottom = -1;
     endResetModel();
-}
-
-void GridModel::reorder(const std::vector<int> &newOrder)
-{
-    reorderIfChanged(newOrder);
 }
 
 bool GridModel::reorderIfChanged(const std::vector<int> &newOrder)

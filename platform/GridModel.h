@@ -57,16 +57,11 @@ public:
 
     // Appends count rows with empty cells; returns the index of the first.
     int addRows(int count);
-    void removeRow(int row);
     // Removes the given rows (any order, duplicates ignored), one removal
     // per run of adjacent rows.
     void removeRowList(QList<int> rows);
     void clear();
 
-    // newOrder[i] is the current index of the row that goes to position i;
-    // it must be a permutation of 0 .. count() - 1. Selection and current
-    // row follow their rows.
-    void reorder(const std::vector<int> &newOrder);
     bool moveRow(int from, int to);
     // The rows move as blocks: they keep their order, never pass one
     // another, and a row that cannot move holds back the ones behind it.
@@ -123,6 +118,9 @@ private:
     void cellChanged(int row, int firstColumn, int lastColumn);
     void flushDirty();
     QString displayText(int row, int column) const;
+    // newOrder[i] is the current index of the row that goes to position i;
+    // an order that is no permutation of 0 .. count() - 1 moves nothing.
+    // Selection and current row follow their rows. False when no row moved.
     bool reorderIfChanged(const std::vector<int> &newOrder);
     std::vector<bool> rowMask(const QList<int> &rows) const;
 

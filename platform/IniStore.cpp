@@ -34,8 +34,8 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// Only spaces and tabs, as the Windows ini readers do: a full-width space at
-// the end of a value is part of the value.
+// Only spaces and tabs: a full-width space a user typed at the end of a
+// value is part of the value.
 QStringView trimBlanks(QStringView text)
 {
     qsizetype begin = 0;
@@ -108,7 +108,7 @@ std::optional<QString> decodeUtf16WithoutBom(QByteArrayView bytes)
     return text;
 }
 
-// UTF-8, or UTF-16 after its byte-order mark (as Windows editors save it
+// UTF-8, or UTF-16 after its byte-order mark (as some editors save a file
 // when asked for "Unicode") or recognised without one. Invalid UTF-8 becomes
 // replacement characters and the rest stays readable. NUL bytes in a file
 // without a byte-order mark that is not UTF-16 say it is no text at all.
@@ -414,32 +414,6 @@ void IniStore::writeInteger(const QString &section, const QString &key, int valu
 void IniStore::writeBool(const QString &section, const QString &key, bool value)
 {
     writeString(section, key, value ? u"1"_s : u"0"_s);
-}
-
-void IniStore::eraseSection(const QString &section)
-{
-    const auto found = m_sectionIndex.constFind(fold(section));
-    if (found == m_sectionIndex.cend())
-        return;
-    m_sections.erase(m_sections.begin() + *found);
-    m_sectionIndex.clear();
-    for (size_t i = 0; i < m_sections.size(); ++i)
-        m_sectionIndex.insert(fold(m_sections[i].name), qsizetype(i));
-}
-
-void IniStore::deleteKey(const QString &section, const QString &key)
-{
-    const auto sectionPosition = m_sectionIndex.constFind(fold(section));
-    if (sectionPosition == m_sectionIndex.cend())
-        return;
-    Section &target = m_sections[size_t(*sectionPosition)];
-    const auto found = target.index.constFind(fold(key));
-    if (found == target.index.cend())
-        return;
-    target.entries.erase(target.entries.begin() + *found);
-    target.index.clear();
-    for (size_t i = 0; i < target.entries.size(); ++i)
-        target.index.insert(fold(target.entries[i].key), qsizetype(i));
 }
 
 namespace {

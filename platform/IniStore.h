@@ -14,7 +14,7 @@
 // they were first read or written with; values are kept as written. Reading
 // never fails: whatever the file holds, the store ends up with what could be
 // understood of it. UTF-8, or UTF-16 with or without its byte-order mark;
-// lines end at CR LF, LF or CR. Windows ini rules apply where they matter: blanks around
+// lines end at CR LF, LF or CR. The usual ini rules apply: blanks around
 // keys and values are trimmed, lines without "=" are skipped, the first of
 // duplicate keys wins, and a section that appears twice is merged into its
 // first appearance. The file is written as UTF-8 with a byte-order mark and
@@ -52,9 +52,6 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
-
-    void eraseSection(const QString &section);
-    void deleteKey(const QString &section, const QString &key);
 
     // Writes the whole memory copy to filePath() through a temporary file in
     // the same folder that replaces the old file only once it is complete;

@@ -7,8 +7,6 @@
 namespace Platform {
 namespace {
 
-constexpr const char *kBlockCount = "_sorvane_input_blocks";
-
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -53,22 +51,11 @@ QWidget *owningWindow(QObject *object)
 InputBlocker::InputBlocker(QWidget *window)
     : m_window(window)
 {
-    if (!window)
-        return;
-    window->setProperty(kBlockCount, window->property(kBlockCount).toInt() + 1);
-    qApp->installEventFilter(this);
+    if (window)
+        qApp->installEventFilter(this);
 }
 
-InputBlocker::~InputBlocker()
-{
-    if (m_window)
-        m_window->setProperty(kBlockCount, qMax(0, m_window->property(kBlockCount).toInt() - 1));
-}
-
-bool InputBlocker::isBlocked(const QWidget *window)
-{
-    return window && window->property(kBlockCount).toInt() > 0;
-}
+InputBlocker::~InputBlocker() = default;
 
 bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 {

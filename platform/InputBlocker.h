@@ -22,8 +22,6 @@ public:
     InputBlocker(const InputBlocker &) = delete;
     InputBlocker &operator=(const InputBlocker &) = delete;
 
-    static bool isBlocked(const QWidget *window);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

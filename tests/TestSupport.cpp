@@ -1,8 +1,25 @@
 #include "TestSupport.h"
 
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+QStringList g_connectionWarnings;
+
+void recordConnectionWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QStringLiteral("QObject::connect")))
+        g_connectionWarnings.append(message);
+}
+
+} // namespace
 
 namespace TestSupport {
 
@@ -22,6 +39,35 @@ QByteArray readFile(const QString &path)
 QStringList entries(const QString &folder, QDir::Filters kinds)
 {
     return QDir(folder).entryList(kinds | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray patternBytes(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed * 17 + i / 509) & 0xFF);
+    return bytes;
+}
+
+bool leasesGranted(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool granted = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (granted)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    return granted;
+}
+
+QStringList connectionWarnings(const std::function<void()> &build)
+{
+    g_connectionWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordConnectionWarning);
+    build();
+    qInstallMessageHandler(previous);
+    return std::exchange(g_connectionWarnings, {});
 }
 
 QStringList treeListing(const QString &folder)

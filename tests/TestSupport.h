@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QDir>
 #include <QObject>
@@ -22,6 +24,17 @@ QStringList entries(const QString &folder, QDir::Filters kinds = QDir::AllEntrie
 // "relative path=content" for every file below `folder`, sorted: one look
 // shows which file ended up under which name and that none was written over.
 QStringList treeListing(const QString &folder);
+
+// `size` bytes that repeat only over long stretches, different for each
+// seed: a file whose every byte must arrive in its place.
+QByteArray patternBytes(qint64 size, int seed = 0);
+
+// Whether the file system of `path` grants read leases (tmpfs and ext4 do).
+bool leasesGranted(const QString &path);
+
+// The warnings of connections that found no slot or signal while `build`
+// ran: a window's layout that binds an event to a handler it lacks.
+QStringList connectionWarnings(const std::function<void()> &build);
 
 // The child of `parent` named `name`: a window's component by the name its
 // form gives it. A name that is not there ends the test program, so a

@@ -1,6 +1,5 @@
 #include "titleinfo/CiaFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -88,13 +87,6 @@ void CiaFile::readInto(quint64 offset, qsizetype length, char *out) const
     }
     // Only the part the file did not deliver needs clearing.
     std::memset(out + done, 0, size_t(length - done));
-}
-
-QByteArray CiaFile::readAt(quint64 offset, qsizetype length) const
-{
-    QByteArray out(std::max<qsizetype>(length, 0), Qt::Uninitialized);
-    readInto(offset, out.size(), out.data());
-    return out;
 }
 
 } // namespace TitleInfo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 namespace TitleInfo {
@@ -33,7 +32,6 @@ public:
     // deliver (past its end, an offset beyond any file size, a failed read)
     // reads as zero.
     void readInto(quint64 offset, qsizetype length, char *out) const;
-    QByteArray readAt(quint64 offset, qsizetype length) const;
 
 private:
     int m_fd = -1;

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <memory>
+
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <memory>
-
+#include "TestSupport.h"
 #include "install/FakeFBI.h"
-#include "MainFormControls.h"
-#include "mainwindow/MainFormUnit.h"
+#include "install/FakeInstallHost.h"
+#include "install/InstallWindowControls.h"
 #include "platform/Dialogs.h"
 #include "qrcode/ZbarReader.h"
 
@@ -60,57 +61,33 @@ inline void receiveOnePush(FakeFBI &peer, QByteArray *received)
     });
 }
 
-inline QStringList &connectWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-
-inline void recordConnectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QStringLiteral("QObject::connect")))
-        connectWarnings().append(message);
-}
-
-// Builds a window of the main window; `warnings` receives every connection
+// Builds an install window of `host`; `warnings` receives every connection
 // of its layout that found no slot.
 template<typename Window>
-std::unique_ptr<Window> createWindow(TMainForm *mainWindow, QStringList *warnings)
+std::unique_ptr<Window> createWindow(FakeInstallHost *host, QStringList *warnings)
 {
-    connectWarnings().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(recordConnectWarnings);
-    auto window = std::make_unique<Window>(mainWindow);
-    qInstallMessageHandler(previous);
-    *warnings = connectWarnings();
+    std::unique_ptr<Window> window;
+    *warnings = TestSupport::connectionWarnings([&] { window = std::make_unique<Window>(host); });
     return window;
 }
 
-// The main window the install windows read their settings from, with the
-// 3DS on 127.0.0.1, and every message box answered and recorded.
-struct MainFormFixture
+// The host the install windows read their settings from, with the 3DS on
+// 127.0.0.1, and every message box answered and recorded.
+struct HostFixture
 {
     QTemporaryDir dir;
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<MainFormControls> controls;
+    FakeInstallHost host;
     QStringList messages;
 
     void setUp()
     {
-        main = std::make_unique<TMainForm>(dir.filePath(QStringLiteral("Sorvane.ini")));
-        controls = std::make_unique<MainFormControls>(*main);
-        controls->RzComboBoxRemoteIP->setEditText(QStringLiteral("127.0.0.1"));
         Platform::setMessageHook([this](const Platform::MessageRequest &request) {
             messages.append(request.text);
             return QMessageBox::Ok;
         });
     }
 
-    void tearDown()
-    {
-        Platform::setMessageHook({});
-        controls.reset();
-        main.reset();
-    }
+    void tearDown() { Platform::setMessageHook({}); }
 };
 
 } // namespace WindowTestSupport

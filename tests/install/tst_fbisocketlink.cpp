@@ -12,24 +12,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "TestSupport.h"
 #include "install/FBISocketLink.h"
 #include "install/FakeFBI.h"
 #include "install/LogTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Install::FBISocketLink;
+using TestSupport::patternBytes;
 
 namespace {
 
 const QByteArray Loopback = "127.0.0.1"_ba;
-
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
 
 } // namespace
 
@@ -148,7 +142,7 @@ private slots:
     // followed by a clean end of stream, not a reset.
     void gracefulCloseDeliversEveryByte()
     {
-        const QByteArray data = pattern(256 * 1024);
+        const QByteArray data = patternBytes(256 * 1024);
         FakeFBI peer;
         peer.setReceiveBuffer(4096);
         QByteArray received;
@@ -175,7 +169,7 @@ private slots:
     // slow peer has taken every byte.
     void sendFileAndWaitDelivered()
     {
-        const QByteArray data = pattern(300 * 1024);
+        const QByteArray data = patternBytes(300 * 1024);
         QTemporaryFile file;
         QVERIFY(file.open());
         QCOMPARE(file.write(data), data.size());

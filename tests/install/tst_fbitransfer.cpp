@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "TestSupport.h"
 #include "install/FBITransfer.h"
 #include "install/FakeFBI.h"
 #include "install/LogTexts.h"
@@ -19,18 +20,11 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace Install;
 using namespace LogTexts;
+using TestSupport::patternBytes;
 
 namespace {
 
 const QByteArray Loopback = "127.0.0.1"_ba;
-
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + seed * 17 + i / 509) & 0xFF);
-    return bytes;
-}
 
 class Recorder final : public FBITransferObserver
 {
@@ -91,8 +85,7 @@ private:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        if (!TestSupport::writeFile(path, bytes))
             qFatal("cannot write the test file");
         return path;
     }
@@ -115,10 +108,11 @@ private slots:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
         const QLocale c = QLocale::c();
-        QTest::newRow("speed") << speedText(3.27, c) << u"3.27 MB/s"_s;
-        QTest::newRow("speed below one") << speedText(0.5, c) << u"0.50 MB/s"_s;
-        QTest::newRow("speed not grouped") << speedText(1234.5, c) << u"1234.50 MB/s"_s;
-        QTest::newRow("speed, German") << speedText(3.27, QLocale(u"de_DE"_s)) << u"3,27 MB/s"_s;
+        const TransferTextFormat plain(c);
+        QTest::newRow("speed") << plain.speed(3.27) << u"3.27 MB/s"_s;
+        QTest::newRow("speed below one") << plain.speed(0.5) << u"0.50 MB/s"_s;
+        QTest::newRow("speed not grouped") << plain.speed(1234.5) << u"1234.50 MB/s"_s;
+        QTest::newRow("speed, German") << TransferTextFormat(QLocale(u"de_DE"_s)).speed(3.27) << u"3,27 MB/s"_s;
         QTest::newRow("days drop out") << timeLeftText(90000, c) << u"01:00:00"_s;
         QTest::newRow("seconds cut") << timeLeftText(3661.9, c) << u"01:01:01"_s;
         QTest::newRow("unknown") << timeLeftText(secondsLeft(100, 0.0), c) << u"00:00:00"_s;
@@ -138,7 +132,7 @@ private slots:
     // end; a file of exactly two chunks is sent in two, an empty one in none.
     void formatA()
     {
-        const QList<QByteArray> contents{pattern(3000, 1), pattern(2048, 2), QByteArray()};
+        const QList<QByteArray> contents{patternBytes(3000, 1), patternBytes(2048, 2), QByteArray()};
         const QStringList paths{writeFile(u"a1.cia"_s, contents[0]), writeFile(u"a2.cia"_s, contents[1]),
                                 writeFile(u"a3.cia"_s, contents[2])};
         FakeFBI peer;
@@ -198,7 +192,7 @@ private slots:
         QFETCH(bool, sent);
         // The link's clock runs a thousand times as fast as the console's.
         static constexpr int Scale = 1000;
-        const QByteArray content = pattern(3000, 20);
+        const QByteArray content = patternBytes(3000, 20);
         const QString path = writeFile(u"d1.cia"_s, content);
         FakeFBI peer;
         QByteArray received;
@@ -242,7 +236,7 @@ private slots:
     void formatAReconnect()
     {
         QFETCH(bool, comesBack);
-        const QList<QByteArray> contents{pattern(3000, 21), pattern(5000, 22), pattern(100, 23)};
+        const QList<QByteArray> contents{patternBytes(3000, 21), patternBytes(5000, 22), patternBytes(100, 23)};
         const QStringList paths{writeFile(u"e1.cia"_s, contents[0]), writeFile(u"e2.cia"_s, contents[1]),
                                 writeFile(u"e3.cia"_s, contents[2])};
         FakeFBI peer;
@@ -319,7 +313,7 @@ private slots:
         QFETCH(QList<bool>, sent);
         QFETCH(QList<int>, failed);
         QFETCH(QStringList, logTail);
-        const QList<QByteArray> contents{pattern(1500, 3), pattern(700, 4)};
+        const QList<QByteArray> contents{patternBytes(1500, 3), patternBytes(700, 4)};
         const QStringList paths{writeFile(u"b1.cia"_s, contents[0]), writeFile(u"b2.cia"_s, contents[1])};
         FakeFBI peer;
         FormatBConsole fbi;
@@ -355,9 +349,9 @@ private slots:
     // The first stays sent; Retry pushes the other two, announced as 2.
     void peerClosesMidFileThenRetry()
     {
-        const QStringList paths{writeFile(u"r1.cia"_s, pattern(4000, 5)),
-                                writeFile(u"r2.cia"_s, pattern(16 << 20, 6)),
-                                writeFile(u"r3.cia"_s, pattern(900, 7))};
+        const QStringList paths{writeFile(u"r1.cia"_s, patternBytes(4000, 5)),
+                                writeFile(u"r2.cia"_s, patternBytes(16 << 20, 6)),
+                                writeFile(u"r3.cia"_s, patternBytes(900, 7))};
         QStringList queue{u"5"_s, u"7"_s, u"9"_s};
         {
             FakeFBI peer;
@@ -397,7 +391,7 @@ private slots:
 
     void abortMidFile()
     {
-        const QString path = writeFile(u"abort.cia"_s, pattern(16 << 20, 8));
+        const QString path = writeFile(u"abort.cia"_s, patternBytes(16 << 20, 8));
         FakeFBI peer;
         bool clean = true;
         QByteArray received;
@@ -440,7 +434,7 @@ private slots:
         constexpr int PausePerKiBUs = 250; // at most 4 MiB/s
         constexpr double MostMiBPerSecond = 1e6 / PausePerKiBUs / 1024.0;
         constexpr qint64 ReceiveBuffer = 16 * 1024;
-        const QString path = writeFile(u"slow.cia"_s, pattern(Size, 24));
+        const QString path = writeFile(u"slow.cia"_s, patternBytes(Size, 24));
         FakeFBI peer;
         peer.setReceiveBuffer(int(ReceiveBuffer));
         FormatBConsole fbi;
@@ -486,7 +480,7 @@ private slots:
     void keepAlive()
     {
         QFETCH(bool, vanishes);
-        const QByteArray content = pattern(3000, 25);
+        const QByteArray content = patternBytes(3000, 25);
         const QString path = writeFile(u"k1.cia"_s, content);
         FakeFBI peer;
         bool silent = false;
@@ -531,7 +525,7 @@ private slots:
     // second run inside the first; no files start none at all.
     void noNestedOrEmptyRun()
     {
-        const QString path = writeFile(u"n1.cia"_s, pattern(3000, 12));
+        const QString path = writeFile(u"n1.cia"_s, patternBytes(3000, 12));
         FakeFBI peer;
         FormatBConsole fbi;
         fbi.answers = {1};
@@ -561,7 +555,7 @@ private slots:
     void connectionRefused()
     {
         QFETCH(int, format);
-        const QStringList paths{writeFile(u"c1.cia"_s, pattern(10, 9)), writeFile(u"c2.cia"_s, pattern(10, 9))};
+        const QStringList paths{writeFile(u"c1.cia"_s, patternBytes(10, 9)), writeFile(u"c2.cia"_s, patternBytes(10, 9))};
         Recorder recorder;
         FBITransfer transfer(recorder);
         QCOMPARE(transfer.run(settings(FBIWireFormat(format), FakeFBI::closedPort()), paths),
@@ -576,7 +570,7 @@ private slots:
     void vanishedFile()
     {
         const QString missing = m_dir.filePath(u"gone.cia"_s);
-        const QStringList paths{writeFile(u"v1.cia"_s, pattern(3000, 10)), missing};
+        const QStringList paths{writeFile(u"v1.cia"_s, patternBytes(3000, 10)), missing};
         FakeFBI peer;
         QByteArray second;
         bool secondClean = false;
@@ -614,7 +608,7 @@ private slots:
     {
         QFETCH(qint64, newSize);
         QFETCH(bool, sent);
-        const QByteArray original = pattern(1 << 20, 11);
+        const QByteArray original = patternBytes(1 << 20, 11);
         const QString path = writeFile(u"changing.cia"_s, original);
         FakeFBI peer;
         FormatBConsole fbi;

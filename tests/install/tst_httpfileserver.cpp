@@ -27,72 +27,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include "TestSupport.h"
+#include "install/HttpTestClient.h"
+
 using namespace Qt::Literals::StringLiterals;
+using namespace HttpTestClient;
+using TestSupport::patternBytes;
 
 namespace {
-
-struct Reply
-{
-    bool gotStatus = false;
-    int status = 0;
-    QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;
-    qint64 bodySize = 0; // where the body is not kept
-};
-
-// Splits what the server sent into status, headers and body.
-Reply parseReply(const QByteArray &data)
-{
-    Reply reply;
-    const qsizetype headerEnd = data.indexOf("\r\n\r\n");
-    if (headerEnd < 0 || !data.startsWith("HTTP/1.1 "))
-        return reply;
-    const QList<QByteArray> lines = data.first(headerEnd).split('\n');
-    reply.gotStatus = true;
-    reply.status = lines.first().mid(9, 3).toInt();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            reply.headers.insert(line.first(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-    }
-    reply.body = data.mid(headerEnd + 4);
-    return reply;
-}
-
-// Blocking HTTP exchange for a worker thread; reads until the server closes
-// the connection, or until bodyLimit bytes of body when it is not negative.
-// The client's address is 127.0.0.1 unless another is given.
-Reply exchange(quint16 port, const QByteArray &request, qint64 bodyLimit = -1,
-               const QHostAddress &source = QHostAddress::LocalHost)
-{
-    QTcpSocket socket;
-    if (!socket.bind(source))
-        return {};
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(30000))
-        return {};
-    socket.write(request);
-    socket.waitForBytesWritten(30000);
-    QByteArray data;
-    while (socket.waitForReadyRead(60000)) {
-        data += socket.readAll();
-        const qsizetype headerEnd = data.indexOf("\r\n\r\n");
-        if (bodyLimit >= 0 && headerEnd >= 0 && data.size() - headerEnd - 4 >= bodyLimit)
-            break;
-    }
-    data += socket.readAll();
-    return parseReply(data);
-}
-
-QByteArray requestText(const QByteArray &method, const QByteArray &target,
-                       const QByteArray &body = {})
-{
-    QByteArray text = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (!body.isEmpty())
-        text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    return text + "\r\n" + body;
-}
 
 // A GET on a worker thread that reads the first MiB, reports paused and
 // stops reading until resume, so the server blocks on a full socket; then it
@@ -117,19 +59,6 @@ Reply pausedDownload(quint16 port, const QByteArray &target, std::promise<void> 
         reply.bodySize += socket.readAll().size();
     reply.bodySize += socket.readAll().size();
     return reply;
-}
-
-// Waits for a worker while this thread goes on serving as the window thread.
-template<typename T>
-T awaitServing(std::future<T> &future)
-{
-    const QDeadlineTimer deadline(120000);
-    while (future.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
-        QCoreApplication::processEvents();
-        if (deadline.hasExpired())
-            qFatal("request did not finish");
-    }
-    return future.get();
 }
 
 // Ends the test program if a step that must not block does block.
@@ -193,19 +122,6 @@ bool peerClosed(int fd)
             continue;
         return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
-}
-
-QByteArray patternBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char &c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return bytes;
 }
 
 } // namespace
@@ -272,9 +188,7 @@ void TestHttpFileServer::cleanup()
 QString TestHttpFileServer::writeFile(const QString &relativePath, const QByteArray &bytes)
 {
     const QString path = m_dir->filePath(relativePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!TestSupport::writeFile(path, bytes))
         qFatal("cannot write fixture file");
     return path;
 }
@@ -292,9 +206,7 @@ Reply TestHttpFileServer::request(const QByteArray &method, const QByteArray &ta
                                   const QByteArray &body)
 {
     const quint16 port = m_server->port();
-    const QByteArray text = requestText(method, target, body);
-    auto future = std::async(std::launch::async, [port, text] { return exchange(port, text); });
-    return awaitServing(future);
+    return exchangeWhileServing(port, requestText(method, target, body));
 }
 
 void TestHttpFileServer::verifyEmptyReply(const Reply &reply, int status)

@@ -7,7 +7,6 @@
 #include "install/SendURLFormUnit.h"
 #include "install/URLList.h"
 #include "install/WindowTestSupport.h"
-#include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,7 +21,6 @@ private slots:
     {
         QVERIFY(m_fixture.dir.isValid());
         m_fixture.setUp();
-        m_main = m_fixture.main.get();
     }
 
     void cleanupTestCase() { m_fixture.tearDown(); }
@@ -31,23 +29,27 @@ private slots:
     {
         m_messages.clear();
         QStringList warnings;
-        m_form = WindowTestSupport::createWindow<TSendURLForm>(m_main, &warnings);
+        m_form = WindowTestSupport::createWindow<TSendURLForm>(&m_host, &warnings);
+        m_ui = std::make_unique<SendURLFormControls>(*m_form);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
-    void cleanup() { m_form.reset(); }
+    void cleanup()
+    {
+        m_ui.reset();
+        m_form.reset();
+    }
 
     void layoutAndActivation()
     {
-        m_fixture.controls->EditPort->setText(u"x"_s);
         QCOMPARE(m_form->windowTitle(), u"给 FBI 2.4.3 以上版本发送URL"_s);
         QCOMPARE(m_form->size(), QSize(800, 397));
-        QCOMPARE(m_form->Label5->text(), u"0 Byte"_s);
+        QCOMPARE(m_ui->Label5->text(), u"0 Byte"_s);
         m_form->show();
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(m_form->LabelMessage->text(), u"[3DS IP: 127.0.0.1]  [Socket Port: 5000]"_s);
-        QVERIFY(m_form->MemoURL->hasFocus());
+        QCOMPARE(m_ui->LabelMessage->text(), u"[3DS IP: 127.0.0.1]  [Socket Port: 5000]"_s);
+        QVERIFY(m_ui->MemoURL->hasFocus());
     }
 
     void byteCount_data()
@@ -67,8 +69,8 @@ private slots:
     {
         QFETCH(QString, memo);
         QFETCH(QString, label);
-        m_form->MemoURL->setPlainText(memo);
-        QCOMPARE(m_form->Label5->text(), label);
+        m_ui->MemoURL->setPlainText(memo);
+        QCOMPARE(m_ui->Label5->text(), label);
         QCOMPARE(m_form->qrCodeBitmap().isNull(), memo.isEmpty());
         QVERIFY(m_messages.isEmpty());
     }
@@ -76,24 +78,24 @@ private slots:
     void previewShowsTheList()
     {
         const QStringList lines{u"http://example.org/游戏 1.cia"_s, u"http://example.org/b.cia"_s};
-        m_form->MemoURL->setPlainText(lines.join(u'\n'));
+        m_ui->MemoURL->setPlainText(lines.join(u'\n'));
         const QByteArray text = Install::typedURLListText(lines);
         QCOMPARE(WindowTestSupport::decodeImage(m_form->qrCodeBitmap(), 4, 4), QList<QByteArray>{text});
 
         // What the paint box draws is the same symbol, scaled and centred.
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        const QImage drawn = m_form->PaintBox1->grab().toImage();
+        const QImage drawn = m_ui->PaintBox1->grab().toImage();
         const int side = qMin(drawn.width(), drawn.height());
         const QImage square = drawn.copy((drawn.width() - side) / 2, (drawn.height() - side) / 2, side, side);
         QCOMPARE(WindowTestSupport::decodeImage(square, 16, 1), QList<QByteArray>{text});
 
         // Emptying the memo empties the preview.
-        m_form->MemoURL->clear();
+        m_ui->MemoURL->clear();
         QVERIFY(m_form->qrCodeBitmap().isNull());
-        const QImage blank = m_form->PaintBox1->grab().toImage();
+        const QImage blank = m_ui->PaintBox1->grab().toImage();
         QCOMPARE(blank.pixelColor(blank.width() / 2, blank.height() / 2),
-                 m_form->PanelQRCode->palette().color(QPalette::Window));
+                 m_ui->PanelQRCode->palette().color(QPalette::Window));
     }
 
     void limit_data()
@@ -108,25 +110,25 @@ private slots:
     {
         QFETCH(int, lineLength);
         QFETCH(bool, tooLong);
-        m_form->MemoURL->setPlainText(u"short"_s);
+        m_ui->MemoURL->setPlainText(u"short"_s);
         const QImage before = m_form->qrCodeBitmap();
-        m_form->MemoURL->setPlainText(QString(lineLength, u'a'));
-        QCOMPARE(m_form->Label5->text(), QString::number(lineLength + 1) + u" Bytes"_s);
+        m_ui->MemoURL->setPlainText(QString(lineLength, u'a'));
+        QCOMPARE(m_ui->Label5->text(), QString::number(lineLength + 1) + u" Bytes"_s);
         QCOMPARE(m_messages, tooLong ? QStringList{u"链接数据量超过了FBI软件规定范围！"_s} : QStringList{});
         // Too long keeps the last symbol; fitting but too big for QR shows none.
         QCOMPARE(m_form->qrCodeBitmap(), tooLong ? before : QImage());
 
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         if (tooLong) {
-            m_form->RzButtonSend->click();
+            m_ui->RzButtonSend->click();
             QVERIFY(peer.noFurtherConnection(0));
-            QVERIFY(m_form->MemoMessage->toPlainText().isEmpty());
+            QVERIFY(m_ui->MemoMessage->toPlainText().isEmpty());
             return;
         }
         QByteArray received;
         WindowTestSupport::receiveOnePush(peer, &received);
-        m_form->RzButtonSend->click();
+        m_ui->RzButtonSend->click();
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
         QCOMPARE(received.size(), lineLength + 1 + 5);
@@ -135,30 +137,30 @@ private slots:
     void pushSendsTheTypedList()
     {
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         const QString memo = u"http://example.org/a b.cia\n\nhttp://example.org/中.cia"_s;
         QByteArray received;
         WindowTestSupport::receiveOnePush(peer, &received);
         m_form->show();
-        m_form->MemoURL->setPlainText(memo);
-        m_form->RzButtonSend->click();
+        m_ui->MemoURL->setPlainText(memo);
+        m_ui->RzButtonSend->click();
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
         const QStringList lines{u"http://example.org/a b.cia"_s, QString(), u"http://example.org/中.cia"_s};
         QCOMPARE(received, Install::URLListPacket(Install::typedURLListText(lines)).value());
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), (QStringList{Connecting, Connected, URLSent}));
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), (QStringList{Connecting, Connected, URLSent}));
         QVERIFY(m_form->isVisible());
-        QCOMPARE(m_form->MemoURL->toPlainText(), memo);
+        QCOMPARE(m_ui->MemoURL->toPlainText(), memo);
     }
 
     void unreachableAndEmpty()
     {
-        m_fixture.controls->EditPort->setText(QString::number(FakeFBI::closedPort()));
-        m_form->RzButtonSend->click(); // empty memo: nothing at all
-        QVERIFY(m_form->MemoMessage->toPlainText().isEmpty());
-        m_form->MemoURL->setPlainText(u"http://example.org/a.cia"_s);
-        m_form->RzButtonSend->click();
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), (QStringList{Connecting, ConnectFailed}));
+        m_host.settings.socketPort = FakeFBI::closedPort();
+        m_ui->RzButtonSend->click(); // empty memo: nothing at all
+        QVERIFY(m_ui->MemoMessage->toPlainText().isEmpty());
+        m_ui->MemoURL->setPlainText(u"http://example.org/a.cia"_s);
+        m_ui->RzButtonSend->click();
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), (QStringList{Connecting, ConnectFailed}));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -166,18 +168,19 @@ private slots:
     {
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->MemoURL->setPlainText(u"http://example.org/a.cia"_s);
-        QTest::keyClick(m_form->MemoURL, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(m_form->MemoURL->textCursor().selectedText(), u"http://example.org/a.cia"_s);
-        QTest::keyClick(m_form->MemoURL, Qt::Key_End);
-        QTest::keyClicks(m_form->MemoURL, u"a"_s);
-        QCOMPARE(m_form->MemoURL->toPlainText(), u"http://example.org/a.ciaa"_s);
+        m_ui->MemoURL->setPlainText(u"http://example.org/a.cia"_s);
+        QTest::keyClick(m_ui->MemoURL, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_ui->MemoURL->textCursor().selectedText(), u"http://example.org/a.cia"_s);
+        QTest::keyClick(m_ui->MemoURL, Qt::Key_End);
+        QTest::keyClicks(m_ui->MemoURL, u"a"_s);
+        QCOMPARE(m_ui->MemoURL->toPlainText(), u"http://example.org/a.ciaa"_s);
     }
 
 private:
-    WindowTestSupport::MainFormFixture m_fixture;
-    TMainForm *m_main = nullptr;
+    WindowTestSupport::HostFixture m_fixture;
+    FakeInstallHost &m_host = m_fixture.host;
     std::unique_ptr<TSendURLForm> m_form;
+    std::unique_ptr<SendURLFormControls> m_ui;
     QStringList &m_messages = m_fixture.messages;
 };
 

@@ -18,16 +18,19 @@
 
 #include "install/FakeFBI.h"
 #include "install/FileDetails.h"
+#include "install/HttpTestClient.h"
 #include "install/LogTexts.h"
 #include "install/TransToFBI243FormUnit.h"
 #include "install/URLList.h"
 #include "install/WindowTestSupport.h"
-#include "mainwindow/FileListColumns.h"
-#include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
+#include "platform/FileInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace LogTexts;
+using HttpTestClient::exchangeWhileServing;
+using HttpTestClient::Reply;
+using HttpTestClient::requestText;
 
 namespace {
 
@@ -35,57 +38,10 @@ const QString Loopback = u"127.0.0.1"_s;
 const QString UnknownName = u"当前传送的文件出现问题，请在FBI客户端确认并继续传输下一个文件..."_s;
 const QString Missing = u"当前传送的文件不存在，请在FBI客户端确认并继续传输下一个文件..."_s;
 
-// One HTTP request on a connection of its own; the whole reply, or what came
-// before the server closed or ten seconds passed.
-QByteArray httpRequest(quint16 port, const QByteArray &method, const QByteArray &target)
+// One request of `method` for `target` on a connection of its own.
+Reply httpRequest(quint16 port, const QByteArray &method, const QByteArray &target)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return {};
-    timeval timeout{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QByteArray reply;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-        const QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
-            char buffer[65536];
-            ssize_t got = 0;
-            while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                reply.append(buffer, qsizetype(got));
-        }
-    }
-    ::close(fd);
-    return reply;
-}
-
-QByteArray replyBody(const QByteArray &reply)
-{
-    const qsizetype end = reply.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : reply.mid(end + 4);
-}
-
-int replyStatus(const QByteArray &reply)
-{
-    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : -1;
-}
-
-// The request runs on a thread of its own while this thread keeps serving
-// the window's events, as the window thread does for the real FBI.
-QByteArray httpRequestWhilePumping(quint16 port, const QByteArray &method, const QByteArray &target)
-{
-    std::atomic<bool> done = false;
-    QByteArray reply;
-    std::thread client([&] {
-        reply = httpRequest(port, method, target);
-        done = true;
-    });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
-    client.join();
-    return finished ? reply : QByteArray();
+    return HttpTestClient::exchange(port, requestText(method, target));
 }
 
 // The paths in the URL lines of a packet, in order.
@@ -112,34 +68,26 @@ private slots:
     {
         QVERIFY(m_fixture.dir.isValid());
         m_fixture.setUp();
-        m_main = m_fixture.main.get();
-        m_fixture.controls->RzComboBoxComputerIP->setEditText(Loopback);
-        m_fixture.controls->RzComboBoxFBIVersion->setCurrentIndex(2);
+        m_host.settings.computerIP = Loopback;
+        m_host.setFBIVersion(2);
         // A free port of the system's choosing for every window.
-        m_fixture.controls->EditHttpPort->setText(u"0"_s);
+        m_host.settings.httpPort = 0;
 
         QVERIFY(QDir(m_dir.path()).mkpath(u"one"_s));
         QVERIFY(QDir(m_dir.path()).mkpath(u"two"_s));
         m_files = {m_dir.filePath(u"one/中 b.cia"_s), m_dir.filePath(u"one/a.cia"_s),
                    m_dir.filePath(u"two/a.cia"_s)};
-        for (int i = 0; i < m_files.size(); ++i) {
-            QFile file(m_files.at(i));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(1000 + i, char('0' + i)));
-        }
-        // Rows of the main list: titles for the first file only.
-        Platform::Grid *grid = m_fixture.controls->NextGridFileList;
-        for (const QString &path : std::as_const(m_files)) {
-            const int row = grid->addRow();
-            const qsizetype slash = path.lastIndexOf(u'/');
-            grid->setCellText(row, FileListColumnFolder, path.left(slash + 1));
-            grid->setCellText(row, FileListColumnFileName, path.mid(slash + 1));
-        }
-        grid->setCellText(0, FileListColumnTitleShort, u"Short"_s);
-        grid->setCellText(0, FileListColumnTitleLong, u"Long"_s);
-        grid->setCellText(0, FileListColumnTitleChs, u"中文名"_s);
-        grid->setCellText(0, FileListColumnProductCode, u"CTR-P-ABCD"_s);
-        grid->setCellText(0, FileListColumnTitleID, u"0004000000123400"_s);
+        for (int i = 0; i < m_files.size(); ++i)
+            QVERIFY(TestSupport::writeFile(m_files.at(i), QByteArray(1000 + i, char('0' + i))));
+        // Rows of the host's list: titles for the first file only.
+        for (const QString &path : std::as_const(m_files))
+            m_host.addRow(path);
+        Install::RowFileDetails &details = m_host.rows[0].details;
+        details.titleShort = u"Short"_s;
+        details.titleLong = u"Long"_s;
+        details.titleChs = u"中文名"_s;
+        details.productCode = u"CTR-P-ABCD"_s;
+        details.titleID = u"0004000000123400"_s;
     }
 
     void cleanupTestCase() { m_fixture.tearDown(); }
@@ -148,22 +96,27 @@ private slots:
     {
         m_messages.clear();
         QStringList warnings;
-        m_form = WindowTestSupport::createWindow<TTransToFBI243Form>(m_main, &warnings);
+        m_form = WindowTestSupport::createWindow<TTransToFBI243Form>(&m_host, &warnings);
+        m_ui = std::make_unique<TransToFBI243FormControls>(*m_form);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
         QVERIFY(m_form->httpServerPort() != 0);
     }
 
-    void cleanup() { m_form.reset(); }
+    void cleanup()
+    {
+        m_ui.reset();
+        m_form.reset();
+    }
 
     // FBI reads the pushed list and fetches every file over HTTP, during the
     // pause after the push, as the real one does.
     void pushThenFetch()
     {
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         const quint16 http = m_form->httpServerPort();
         QByteArray packet;
-        QList<QByteArray> replies;
+        QList<Reply> replies;
         std::atomic<bool> fetched = false;
         peer.start([&](FakeFBI &fbi) {
             const int fd = fbi.accept();
@@ -186,29 +139,28 @@ private slots:
         QCOMPARE(urlTargets(packet).first(), u"/%E4%B8%AD%20b.cia"_s);
         QCOMPARE(replies.size(), 4);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(replyStatus(replies.at(i)), 200);
-            QFile file(m_files.at(i));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(replyBody(replies.at(i)), file.readAll()); // equal names: queue order
+            QCOMPARE(replies.at(i).status, 200);
+            // Equal names: queue order.
+            QCOMPARE(replies.at(i).body, TestSupport::readFile(m_files.at(i)));
         }
-        QCOMPARE(replyStatus(replies.at(3)), 200);
-        QVERIFY(replyBody(replies.at(3)).isEmpty());
+        QCOMPARE(replies.at(3).status, 200);
+        QVERIFY(replies.at(3).body.isEmpty());
 
-        QVERIFY(QTest::qWaitFor([&] { return m_form->MemoMessage->toPlainText().contains(UnknownName); }));
-        const QStringList log = WindowTestSupport::logTexts(m_form->MemoMessage);
+        QVERIFY(QTest::qWaitFor([&] { return m_ui->MemoMessage->toPlainText().contains(UnknownName); }));
+        const QStringList log = WindowTestSupport::logTexts(m_ui->MemoMessage);
         for (const QString &line : QStringList{Connecting, Connected, Waiting, u"正在发送文件 "_s + m_files.at(0),
                                     u"正在发送文件 "_s + m_files.at(2), UnknownName})
             QVERIFY2(log.contains(line), qPrintable(line));
         QVERIFY(m_form->FilePathNameList.isEmpty());
-        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
-        QCOMPARE(m_form->NextGridFileListTransToFBI->rowCount(), 3); // rows stay
-        QCOMPARE(m_form->NextGridFileListTransToFBI->cellText(2, 1), m_files.at(2));
-        QCOMPARE(m_form->LabelMessage->text(),
+        QVERIFY(!m_ui->RzButtonTransRetry->isEnabled());
+        QCOMPARE(m_ui->NextGridFileListTransToFBI->rowCount(), 3); // rows stay
+        QCOMPARE(m_ui->NextGridFileListTransToFBI->cellText(2, 1), m_files.at(2));
+        QCOMPARE(m_ui->LabelMessage->text(),
                  u"[FBI Version: 2.4.3 及以上]  [3DS IP: 127.0.0.1]  [Socket Port: "_s
                      + QString::number(peer.port()) + u"]  [Server IP: 127.0.0.1]  [HTTP Port: 0]"_s);
         // The last file fetched is the one in focus; it has no titles.
-        QCOMPARE(m_form->RzLabelFileGameName->text(), u"未知"_s);
-        QCOMPARE(m_form->RzLabelFilePathName->text(), u"文件："_s + m_files.at(2));
+        QCOMPARE(m_ui->RzLabelFileGameName->text(), u"未知"_s);
+        QCOMPARE(m_ui->RzLabelFilePathName->text(), u"文件："_s + m_files.at(2));
     }
 
     // FBI reads the list, asks its user, and only then fetches the files and
@@ -218,7 +170,7 @@ private slots:
     {
         m_form->pushOptions().closeDelayMs = 200;
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         const quint16 http = m_form->httpServerPort();
         ConsoleUser user(800);
         std::atomic<int> fetched = 0;
@@ -229,7 +181,7 @@ private slots:
             packet = fbi.readURLList(fd);
             user.think(); // "Install from received URLs?"
             for (const QString &target : urlTargets(packet + '\0')) {
-                if (replyStatus(httpRequest(http, "GET", target.toLatin1())) == 200)
+                if (httpRequest(http, "GET", target.toLatin1()).status == 200)
                     ++fetched;
             }
             fbi.sendBytes(fd, QByteArray(1, '\0'));
@@ -242,12 +194,12 @@ private slots:
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
         QVERIFY(QTest::qWaitFor([&] {
-            return WindowTestSupport::logTexts(m_form->MemoMessage).size() == 5;
+            return WindowTestSupport::logTexts(m_ui->MemoMessage).size() == 5;
         }));
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage),
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage),
                  (QStringList{Connecting, Connected, Waiting, u"正在发送文件 "_s + m_files.at(0),
                               u"正在发送文件 "_s + m_files.at(1)}));
-        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+        QVERIFY(!m_ui->RzButtonTransRetry->isEnabled());
     }
 
     // FBI takes 128 URLs of a list: the rest wait for Retry, which sends
@@ -258,13 +210,11 @@ private slots:
         QStringList files;
         for (int i = 0; i < 130; ++i) {
             files.append(dir.filePath(u"f%1.cia"_s.arg(i, 3, 10, QChar(u'0'))));
-            QFile file(files.last());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray::number(i));
+            QVERIFY(TestSupport::writeFile(files.last(), QByteArray::number(i)));
         }
         m_form->pushOptions().closeDelayMs = 100;
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         const quint16 http = m_form->httpServerPort();
         QList<QStringList> lists;
         std::atomic<int> listsDone = 0;
@@ -286,8 +236,8 @@ private slots:
         m_form->activateWindow();
         QVERIFY(QTest::qWaitFor([&] { return listsDone.load() == 1; }, 60000));
         QVERIFY(QTest::qWaitFor([&] { return m_form->FilePathNameList.size() == 2; }));
-        QVERIFY(m_form->RzButtonTransRetry->isEnabled());
-        m_form->RzButtonTransRetry->click();
+        QVERIFY(m_ui->RzButtonTransRetry->isEnabled());
+        m_ui->RzButtonTransRetry->click();
         QVERIFY(QTest::qWaitFor([&] { return listsDone.load() == 2; }, 30000));
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
@@ -297,45 +247,43 @@ private slots:
         QCOMPARE(lists.at(0).last(), u"/f127.cia"_s);
         QCOMPARE(lists.at(1), (QStringList{u"/f128.cia"_s, u"/f129.cia"_s}));
         QVERIFY(QTest::qWaitFor([&] { return m_form->FilePathNameList.isEmpty(); }));
-        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+        QVERIFY(!m_ui->RzButtonTransRetry->isEnabled());
     }
 
     // A failed connection offers Retry, which pushes only what is still queued.
     void retryPushesWhatIsLeft()
     {
-        m_fixture.controls->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_host.settings.socketPort = FakeFBI::closedPort();
         m_form->FilePathNameList = m_files;
         m_form->show();
         m_form->activateWindow();
-        QVERIFY(QTest::qWaitFor([&] { return m_form->RzButtonTransRetry->isEnabled(); }, 20000));
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), (QStringList{Connecting, ConnectFailed}));
+        QVERIFY(QTest::qWaitFor([&] { return m_ui->RzButtonTransRetry->isEnabled(); }, 20000));
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), (QStringList{Connecting, ConnectFailed}));
         // The details show the first queued file.
-        QCOMPARE(m_form->RzLabelFileGameName->text(), u"游戏名称：Short ( 中文名 )"_s);
-        QCOMPARE(m_form->RzLabelProductCode->text(),
+        QCOMPARE(m_ui->RzLabelFileGameName->text(), u"游戏名称：Short ( 中文名 )"_s);
+        QCOMPARE(m_ui->RzLabelProductCode->text(),
                  u"Product Code：CTR-P-ABCD    Title ID：0004000000123400    文件大小："_s
-                     + m_main->Tarnik_FileSizeBytesToStr(1000));
+                     + Platform::fileSizeBytesToStr(1000));
 
         QFile::remove(m_files.at(1));
-        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "HEAD", "/a.cia");
-        QCOMPARE(replyStatus(reply), 404);
-        QVERIFY(WindowTestSupport::logTexts(m_form->MemoMessage).contains(Missing));
+        const Reply reply =
+            exchangeWhileServing(m_form->httpServerPort(), requestText("HEAD", "/a.cia"));
+        QCOMPARE(reply.status, 404);
+        QVERIFY(WindowTestSupport::logTexts(m_ui->MemoMessage).contains(Missing));
         QCOMPARE(m_form->FilePathNameList, (QStringList{m_files.at(0), m_files.at(2)}));
-        QFile restored(m_files.at(1));
-        QVERIFY(restored.open(QIODevice::WriteOnly));
-        restored.write(QByteArray(1001, '1'));
-        restored.close();
+        QVERIFY(TestSupport::writeFile(m_files.at(1), QByteArray(1001, '1')));
 
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         QByteArray packet;
         WindowTestSupport::receiveOnePush(peer, &packet);
-        m_form->RzButtonTransRetry->click();
+        m_ui->RzButtonTransRetry->click();
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
         QCOMPARE(urlTargets(packet), (QStringList{u"/%E4%B8%AD%20b.cia"_s, u"/a.cia"_s}));
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), (QStringList{Connecting, Connected, Waiting}));
-        QCOMPARE(m_form->NextGridFileListTransToFBI->rowCount(), 2);
-        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), (QStringList{Connecting, Connected, Waiting}));
+        QCOMPARE(m_ui->NextGridFileListTransToFBI->rowCount(), 2);
+        QVERIFY(!m_ui->RzButtonTransRetry->isEnabled());
     }
 
     void qrCodeMode()
@@ -346,26 +294,27 @@ private slots:
         m_form->activateWindow();
         QVERIFY(QTest::qWaitFor([&] { return !m_form->qrCodeBitmap().isNull(); }, 20000));
         QCOMPARE(m_form->windowTitle(), u"生成 QR Code"_s);
-        QVERIFY(m_form->PanelQRCode->isVisible());
-        QVERIFY(!m_form->PanelTrans->isVisible());
+        QVERIFY(m_ui->PanelQRCode->isVisible());
+        QVERIFY(!m_ui->PanelTrans->isVisible());
         const QStringList names{u"中 b.cia"_s, u"a.cia"_s, u"a.cia"_s};
         const QByteArray text = Install::fileURLListText(Loopback, m_form->httpServerPort(), names);
         QCOMPARE(WindowTestSupport::decodeImage(m_form->qrCodeBitmap(), 4, 4), QList<QByteArray>{text});
         // The image on screen is that symbol stretched over the image area.
-        const QImage shown = m_form->ImageQRCode->grab().toImage();
+        const QImage shown = m_ui->ImageQRCode->grab().toImage();
         const int side = qMin(shown.width(), shown.height());
         QCOMPARE(WindowTestSupport::decodeImage(shown.copy(0, 0, side, side), 16, 1), QList<QByteArray>{text});
-        QVERIFY(m_form->MemoMessage->toPlainText().isEmpty());
+        QVERIFY(m_ui->MemoMessage->toPlainText().isEmpty());
 
         // The first fetch brings the transfer view back.
-        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/a.cia");
-        QCOMPARE(replyStatus(reply), 200);
-        QCOMPARE(replyBody(reply).size(), 1001);
+        const Reply reply =
+            exchangeWhileServing(m_form->httpServerPort(), requestText("GET", "/a.cia"));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body.size(), 1001);
         QCOMPARE(m_form->windowTitle(), u"CIA文件无线传输中..."_s);
-        QVERIFY(m_form->PanelTrans->isVisible());
-        QVERIFY(!m_form->PanelQRCode->isVisible());
-        QCOMPARE(m_form->RzLabelFilePathName->text(), u"文件："_s + m_files.at(1));
-        QVERIFY(m_form->LabelMessage->text().startsWith(u"[FBI Version: 2.4.3 及以上]  [3DS IP: 127.0.0.1]  [Server"_s));
+        QVERIFY(m_ui->PanelTrans->isVisible());
+        QVERIFY(!m_ui->PanelQRCode->isVisible());
+        QCOMPARE(m_ui->RzLabelFilePathName->text(), u"文件："_s + m_files.at(1));
+        QVERIFY(m_ui->LabelMessage->text().startsWith(u"[FBI Version: 2.4.3 及以上]  [3DS IP: 127.0.0.1]  [Server"_s));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -380,7 +329,7 @@ private slots:
     {
         QFETCH(int, mode);
         FakeFBI peer;
-        m_fixture.controls->EditPort->setText(QString::number(peer.port()));
+        m_host.settings.socketPort = peer.port();
         // 128 lines (all FBI takes) of about 1030 bytes: past the limit.
         for (int i = 0; i < 130; ++i)
             m_form->FilePathNameList.append(m_dir.filePath(QString(1010, u'x') + QString::number(i)));
@@ -388,8 +337,8 @@ private slots:
         m_form->show();
         m_form->activateWindow();
         if (mode == 0) {
-            QVERIFY(QTest::qWaitFor([&] { return !m_form->MemoMessage->toPlainText().isEmpty(); }, 20000));
-            QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), QStringList{TooLong});
+            QVERIFY(QTest::qWaitFor([&] { return !m_ui->MemoMessage->toPlainText().isEmpty(); }, 20000));
+            QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), QStringList{TooLong});
             QVERIFY(m_messages.isEmpty());
         } else {
             QVERIFY(QTest::qWaitFor([&] { return !m_messages.isEmpty(); }, 20000));
@@ -397,7 +346,7 @@ private slots:
             QVERIFY(m_form->qrCodeBitmap().isNull());
         }
         QVERIFY(peer.noFurtherConnection(0));
-        QVERIFY(!m_form->RzButtonTransRetry->isEnabled());
+        QVERIFY(!m_ui->RzButtonTransRetry->isEnabled());
     }
 
     // A queued file that becomes shorter while FBI downloads it ends that
@@ -406,11 +355,7 @@ private slots:
     {
         const QString path = m_files.at(0);
         const qint64 size = 256LL * 1024 * 1024;
-        const auto restore = qScopeGuard([path] {
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(QByteArray(1000, '0'));
-        });
+        const auto restore = qScopeGuard([path] { TestSupport::writeFile(path, QByteArray(1000, '0')); });
         if (!QFile::resize(path, size))
             QSKIP("no room for a sparse file here");
         m_form->FilePathNameList = {path};
@@ -459,8 +404,8 @@ private slots:
         QVERIFY(reachedStart);
         QVERIFY(ended);
         QVERIFY(received < size);
-        QVERIFY(QTest::qWaitFor([&] { return m_form->MemoMessage->toPlainText().contains(UnknownName); }));
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage),
+        QVERIFY(QTest::qWaitFor([&] { return m_ui->MemoMessage->toPlainText().contains(UnknownName); }));
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage),
                  (QStringList{u"正在发送文件 "_s + path, UnknownName}));
     }
 
@@ -475,33 +420,34 @@ private slots:
 
         const quint16 port = m_form->httpServerPort();
         std::atomic<bool> done = false;
-        QByteArray reply;
+        Reply reply;
         std::thread client([&] {
             reply = httpRequest(port, "GET", "/a.cia");
             done = true;
         });
         // No events run here, so the request stays waiting for this thread.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        m_form->Button1->click();
+        m_ui->Button1->click();
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->httpServerPort(), quint16(0));
         client.join();
         QVERIFY(done.load());
         // The connection was cut or answered; nothing more comes through.
-        QVERIFY(httpRequest(port, "GET", "/a.cia").isEmpty());
+        QVERIFY(!httpRequest(port, "GET", "/a.cia").gotStatus);
     }
 
     // Every request logs a line, and any host can make requests: the log
     // keeps the latest lines only.
     void logKeepsItsLatestLines()
     {
-        const QByteArray reply = httpRequestWhilePumping(m_form->httpServerPort(), "GET", "/none.cia");
-        QCOMPARE(replyStatus(reply), 200);
-        QCOMPARE(WindowTestSupport::logTexts(m_form->MemoMessage), QStringList{UnknownName});
-        QCOMPARE(m_form->MemoMessage->maximumBlockCount(), Install::TransferLogLines);
+        const Reply reply = exchangeWhileServing(
+            m_form->httpServerPort(), requestText("GET", "/none.cia"));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), QStringList{UnknownName});
+        QCOMPARE(m_ui->MemoMessage->maximumBlockCount(), Install::TransferLogLines);
         for (int i = 0; i < Install::TransferLogLines; ++i)
-            Install::appendTransferLog(m_form->MemoMessage, QString::number(i));
-        const QStringList log = WindowTestSupport::logTexts(m_form->MemoMessage);
+            Install::appendTransferLog(m_ui->MemoMessage, QString::number(i));
+        const QStringList log = WindowTestSupport::logTexts(m_ui->MemoMessage);
         QCOMPARE(log.size(), Install::TransferLogLines);
         QCOMPARE(log.first(), u"0"_s);
         QCOMPARE(log.last(), QString::number(Install::TransferLogLines - 1));
@@ -527,56 +473,57 @@ private slots:
         QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
     }
 
-    // At the design size the queue rows are as tall as the socket push
-    // window's, and the status line shows whole with the longest values.
-    void layoutAtDesignSize()
+    // At the window's fixed size the queue rows are as tall as the socket
+    // push window's, and the status line shows whole with the longest values.
+    void layoutAtFixedSize()
     {
         const auto restore = qScopeGuard([this] {
-            m_fixture.controls->RzComboBoxRemoteIP->setEditText(Loopback);
-            m_fixture.controls->RzComboBoxComputerIP->setEditText(Loopback);
-            m_fixture.controls->EditHttpPort->setText(u"0"_s);
+            m_host.settings.remoteIP = Loopback;
+            m_host.settings.computerIP = Loopback;
+            m_host.settings.httpPort = 0;
         });
         // Shown as read; the push fails at once and the server keeps its port.
-        m_fixture.controls->RzComboBoxRemoteIP->setEditText(u"127.100.100.100"_s);
-        m_fixture.controls->RzComboBoxComputerIP->setEditText(u"127.100.100.101"_s);
-        m_fixture.controls->EditHttpPort->setText(u"65535"_s);
-        m_fixture.controls->EditPort->setText(QString::number(FakeFBI::closedPort()));
+        m_host.settings.remoteIP = u"127.100.100.100"_s;
+        m_host.settings.computerIP = u"127.100.100.101"_s;
+        m_host.settings.httpPort = 65535;
+        m_host.settings.socketPort = FakeFBI::closedPort();
         m_form->FilePathNameList = m_files + QStringList{m_files.at(0)};
         m_form->show();
         m_form->activateWindow();
-        QVERIFY(QTest::qWaitFor([&] { return m_form->RzButtonTransRetry->isEnabled(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return m_ui->RzButtonTransRetry->isEnabled(); }, 20000));
 
-        Platform::Grid *grid = m_form->NextGridFileListTransToFBI;
+        Platform::Grid *grid = m_ui->NextGridFileListTransToFBI;
         QCOMPARE(grid->rowCount(), 4);
         QCOMPARE(grid->rowHeight(), 18);
         QVERIFY(grid->fontMetrics().height() <= grid->rowHeight());
         for (int row = 0; row < grid->rowCount(); ++row)
             QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 1))));
 
-        QLabel *label = m_form->LabelMessage;
+        QLabel *label = m_ui->LabelMessage;
         QVERIFY(label->text().endsWith(u"[Server IP: 127.100.100.101]  [HTTP Port: 65535]"_s));
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         QVERIFY2(needed <= label->contentsRect().width(),
                  qPrintable(u"%1 > %2"_s.arg(needed).arg(label->contentsRect().width())));
         QVERIFY(label->geometry().right() < label->parentWidget()->width());
-        QVERIFY(label->parentWidget()->geometry().right() < m_form->GroupBoxTransMessage->width());
+        QVERIFY(label->parentWidget()->geometry().right() < m_ui->GroupBoxTransMessage->width());
     }
 
     void serverCannotListen()
     {
-        m_fixture.controls->RzComboBoxComputerIP->setEditText(u"192.0.2.1"_s); // not this computer's
-        TTransToFBI243Form form(m_main);
-        m_fixture.controls->RzComboBoxComputerIP->setEditText(Loopback);
+        m_host.settings.computerIP = u"192.0.2.1"_s; // not this computer's
+        TTransToFBI243Form form(&m_host);
+        m_host.settings.computerIP = Loopback;
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(form.httpServerPort(), quint16(0));
     }
 
 private:
-    WindowTestSupport::MainFormFixture m_fixture;
+    WindowTestSupport::HostFixture m_fixture;
     QTemporaryDir &m_dir = m_fixture.dir;
+    FakeInstallHost &m_host = m_fixture.host;
     QStringList m_files;
-    TMainForm *m_main = nullptr;
     std::unique_ptr<TTransToFBI243Form> m_form;
+    std::unique_ptr<TransToFBI243FormControls> m_ui;
     QStringList &m_messages = m_fixture.messages;
 };
 

@@ -1,8 +1,6 @@
 #include <QTest>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -10,36 +8,29 @@
 #include <functional>
 #include <memory>
 
+#include "TestSupport.h"
 #include "install/FakeFBI.h"
+#include "install/FakeInstallHost.h"
+#include "install/InstallWindowControls.h"
 #include "install/LogTexts.h"
 #include "install/TransToFBIFormUnit.h"
-#include "mainwindow/FileListColumns.h"
-#include "MainFormControls.h"
-#include "mainwindow/MainFormUnit.h"
+#include "install/WindowTestSupport.h"
 #include "platform/Dialogs.h"
+#include "platform/FileInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace LogTexts;
+using Install::TransferState;
+using TestSupport::patternBytes;
 
 namespace {
 
 constexpr int RunTimeoutMs = 30000;
 
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + seed * 17 + i / 509) & 0xFF);
-    return bytes;
-}
-
 // The log without its time stamps.
 QStringList logTexts(const TTransToFBIForm &window)
 {
-    QStringList texts;
-    for (const QString &line : window.MemoMessage->toPlainText().split(u'\n', Qt::SkipEmptyParts))
-        texts.append(line.mid(line.indexOf(u"] "_s) + 2));
-    return texts;
+    return WindowTestSupport::logTexts(TransToFBIFormControls(window).MemoMessage);
 }
 
 } // namespace
@@ -50,39 +41,31 @@ class TestTransToFBIForm : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<MainFormControls> m_controls;
+    std::unique_ptr<FakeInstallHost> m_host;
     QList<QByteArray> m_contents;
 
-    // Main-grid rows 0..n-1 for files of the given contents, each "开始传输".
+    // Host rows 0..n-1 for files of the given contents, each ready to send.
     void addRows(const QList<QByteArray> &contents)
     {
         m_contents = contents;
-        Platform::Grid *grid = m_controls->NextGridFileList;
-        const QString folder = m_dir->path() + u'/';
         for (int i = 0; i < contents.size(); ++i) {
-            const QString name = u"t%1.cia"_s.arg(i);
-            QFile file(folder + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(contents.at(i)), contents.at(i).size());
-            const int row = grid->addRow();
-            grid->setCellText(row, FileListColumnFolder, folder);
-            grid->setCellText(row, FileListColumnFileName, name);
-            grid->setCellText(row, FileListColumnTransferOperation, u"开始传输"_s);
+            const QString path = m_dir->filePath(u"t%1.cia"_s.arg(i));
+            QVERIFY(TestSupport::writeFile(path, contents.at(i)));
+            m_host->addRow(path);
         }
     }
 
     void setPeer(int versionIndex, quint16 port)
     {
-        m_controls->RzComboBoxFBIVersion->setCurrentIndex(versionIndex);
-        m_controls->RzComboBoxRemoteIP->setEditText(u"127.0.0.1"_s);
-        m_controls->EditPort->setText(QString::number(port));
-        m_controls->RzComboBoxBufSize->setCurrentIndex(m_controls->RzComboBoxBufSize->findText(u"64K"_s));
+        m_host->setFBIVersion(versionIndex);
+        m_host->settings.remoteIP = u"127.0.0.1"_s;
+        m_host->settings.socketPort = port;
+        m_host->settings.bufferKiB = 64;
     }
 
     std::unique_ptr<TTransToFBIForm> window(const QStringList &queue)
     {
-        auto form = std::make_unique<TTransToFBIForm>(m_main.get());
+        auto form = std::make_unique<TTransToFBIForm>(m_host.get());
         form->FileListIndexList = queue;
         return form;
     }
@@ -99,24 +82,23 @@ private:
     static bool retryAndRun(TTransToFBIForm &form)
     {
         QSignalSpy finished(&form, &TTransToFBIForm::transferFinished);
-        if (!form.RzButtonTransRetry->isEnabled())
+        QPushButton *retry = TransToFBIFormControls(form).RzButtonTransRetry;
+        if (!retry->isEnabled())
             return false;
-        form.RzButtonTransRetry->click();
+        retry->click();
         return finished.count() > 0 || finished.wait(RunTimeoutMs);
     }
 
-    QString cell10(int row) const
-    {
-        return m_controls->NextGridFileList->cellText(row, FileListColumnTransferOperation);
-    }
-    qint64 cell11(int row) const { return m_controls->NextGridFileList->cellInt(row, FileListColumnTransferProgress); }
+    TransferState rowState(int row) const { return m_host->rows.at(row).state; }
+    qint64 rowPercent(int row) const { return m_host->rows.at(row).percent; }
 
     // Runs `action` as soon as Abort becomes enabled (the file's bytes are flowing).
     static void whenAbortEnabled(TTransToFBIForm &form, QTimer &poll, std::function<void()> action)
     {
         poll.setInterval(2);
-        QObject::connect(&poll, &QTimer::timeout, &form, [&form, &poll, action] {
-            if (form.RzButtonTransAbort->isEnabled()) {
+        QPushButton *abort = TransToFBIFormControls(form).RzButtonTransAbort;
+        QObject::connect(&poll, &QTimer::timeout, &form, [abort, &poll, action] {
+            if (abort->isEnabled()) {
                 poll.stop();
                 action();
             }
@@ -129,24 +111,22 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_main = std::make_unique<TMainForm>(m_dir->filePath(u"s.ini"_s));
-        m_controls = std::make_unique<MainFormControls>(*m_main);
+        m_host = std::make_unique<FakeInstallHost>();
         Platform::setMessageHook([](const Platform::MessageRequest &) { return QMessageBox::Ok; });
     }
 
     void cleanup()
     {
-        m_controls.reset();
-        m_main.reset();
+        m_host.reset();
         m_dir.reset();
         Platform::setMessageHook({});
     }
 
     // Format A: one connection per file; every file arrives whole, the
-    // rows read "传输完毕", the queue is all "-1" and nothing comes back.
+    // rows are sent, the queue is all "-1" and nothing comes back.
     void formatAEndToEnd()
     {
-        addRows({pattern(3000, 1), pattern(70000, 2), QByteArray()});
+        addRows({patternBytes(3000, 1), patternBytes(70000, 2), QByteArray()});
         FakeFBI peer;
         QList<QByteArray> received;
         QList<quint64> headers;
@@ -159,6 +139,7 @@ private slots:
         });
         setPeer(0, peer.port());
         auto form = window({u"0"_s, u"1"_s, u"2"_s});
+        const TransToFBIFormControls ui(*form);
         QVERIFY(showAndRun(*form));
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
@@ -168,23 +149,23 @@ private slots:
         QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"-1"_s, u"-1"_s}));
         QVERIFY(form->TransFailFileIndexList.isEmpty());
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(cell10(row), u"传输完毕"_s);
-        QCOMPARE(cell11(0), 100);
-        QCOMPARE(cell11(1), 100);
-        QCOMPARE(cell11(2), 0); // an empty file writes no percent
+            QCOMPARE(rowState(row), TransferState::Sent);
+        QCOMPARE(rowPercent(0), 100);
+        QCOMPARE(rowPercent(1), 100);
+        QCOMPARE(rowPercent(2), 0); // an empty file writes no percent
         QCOMPARE(logTexts(*form),
                  (QStringList{Connecting, Connected, Waiting, FileDoneNext, Connecting, Connected, Waiting,
                               FileDoneNext, Connecting, Connected, Waiting, FileDone, AllDone}));
-        QVERIFY(!form->RzButtonTransRetry->isEnabled());
-        QVERIFY(!form->RzButtonTransAbort->isEnabled());
-        QCOMPARE(form->RzProgressBarTotalFile->value(), 100);
-        QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 3);
-        QCOMPARE(form->NextGridFileListTransToFBI->cellText(1, 1), m_main->rowFilePathName(1));
-        QCOMPARE(form->LabelMessage->text(),
-                 u"[FBI Version: "_s + m_controls->RzComboBoxFBIVersion->currentText()
+        QVERIFY(!ui.RzButtonTransRetry->isEnabled());
+        QVERIFY(!ui.RzButtonTransAbort->isEnabled());
+        QCOMPARE(ui.RzProgressBarTotalFile->value(), 100);
+        QCOMPARE(ui.NextGridFileListTransToFBI->rowCount(), 3);
+        QCOMPARE(ui.NextGridFileListTransToFBI->cellText(1, 1), m_host->rowFilePathName(1));
+        QCOMPARE(ui.LabelMessage->text(),
+                 u"[FBI Version: "_s + m_host->settings.fbiVersionText
                      + u"]  [3DS IP: 127.0.0.1]  [Socket Port: %1]  [Buffer Size: 64KB]"_s.arg(peer.port()));
-        QCOMPARE(form->RzLabelTotalTransSize->text(), u"已传输："_s + m_main->Tarnik_FileSizeBytesToStr(73000));
-        QCOMPARE(form->RzLabelAverageSpeed->text(), u"平均速度：00.00MB/s"_s);
+        QCOMPARE(ui.RzLabelTotalTransSize->text(), u"已传输："_s + Platform::fileSizeBytesToStr(73000));
+        QCOMPARE(ui.RzLabelAverageSpeed->text(), u"平均速度：00.00MB/s"_s);
 
         // Focus coming back to the window sends nothing again.
         QSignalSpy again(form.get(), &TTransToFBIForm::transferFinished);
@@ -194,7 +175,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(again.count(), 0);
 
-        form->RzButtonClose->click();
+        ui.RzButtonClose->click();
         QVERIFY(!form->isVisible());
     }
 
@@ -202,7 +183,7 @@ private slots:
     // starts the run; closed afterwards, it leaves the failed rows to read.
     void modalRun()
     {
-        addRows({pattern(2000, 14), pattern(300, 15)});
+        addRows({patternBytes(2000, 14), patternBytes(300, 15)});
         FakeFBI peer;
         FormatBConsole fbi;
         fbi.answers = {1, 1};
@@ -210,8 +191,9 @@ private slots:
         peer.start(std::ref(fbi));
         setPeer(1, peer.port());
         auto form = window({u"0"_s, u"1"_s});
+        const TransToFBIFormControls ui(*form);
         connect(form.get(), &TTransToFBIForm::transferFinished, form.get(),
-                [&form] { form->RzButtonClose->click(); }, Qt::QueuedConnection);
+                [&ui] { ui.RzButtonClose->click(); }, Qt::QueuedConnection);
         QCOMPARE(Platform::execModal(form.get()), int(QDialog::Rejected));
         peer.finish();
         QCOMPARE(fbi.files, m_contents);
@@ -226,12 +208,12 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<qint64>("cutAfter");
         QTest::addColumn<QString>("failLine");
-        QTest::addColumn<QString>("secondRow");
+        QTest::addColumn<TransferState>("secondRow");
         QTest::addColumn<bool>("abortEnabled");
         // FBI's 0 after the second file fails that file, not the third; a
         // failed chunk leaves Abort as it was (enabled by the ready byte).
-        QTest::newRow("refused") << QList<int>{1, 1, 0} << qint64(-1) << FbiStopped << u"开始传输"_s << false;
-        QTest::newRow("cut") << QList<int>{1, 1} << qint64(1000) << ChunkFailed << u"开始传输"_s << true;
+        QTest::newRow("refused") << QList<int>{1, 1, 0} << qint64(-1) << FbiStopped << TransferState::Ready << false;
+        QTest::newRow("cut") << QList<int>{1, 1} << qint64(1000) << ChunkFailed << TransferState::Ready << true;
     }
 
     void formatBFailureThenRetry()
@@ -239,11 +221,12 @@ private slots:
         QFETCH(QList<int>, answers);
         QFETCH(qint64, cutAfter);
         QFETCH(QString, failLine);
-        QFETCH(QString, secondRow);
+        QFETCH(TransferState, secondRow);
         QFETCH(bool, abortEnabled);
 
-        addRows({pattern(5000, 3), pattern(4 << 20, 4), pattern(900, 5)});
+        addRows({patternBytes(5000, 3), patternBytes(4 << 20, 4), patternBytes(900, 5)});
         auto form = window({u"0"_s, u"1"_s, u"2"_s});
+        const TransToFBIFormControls ui(*form);
         {
             FakeFBI peer;
             FormatBConsole fbi;
@@ -259,14 +242,14 @@ private slots:
         }
         QCOMPARE(form->TransFailFileIndexList, (QStringList{u"1"_s, u"2"_s}));
         QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"1"_s, u"2"_s}));
-        QCOMPARE(cell10(0), u"传输完毕"_s);
-        QCOMPARE(cell11(0), 100);
-        QCOMPARE(cell10(1), secondRow);
-        QCOMPARE(cell11(1), 0);
-        QCOMPARE(cell10(2), u"开始传输"_s); // never opened
+        QCOMPARE(rowState(0), TransferState::Sent);
+        QCOMPARE(rowPercent(0), 100);
+        QCOMPARE(rowState(1), secondRow);
+        QCOMPARE(rowPercent(1), 0);
+        QCOMPARE(rowState(2), TransferState::Ready); // never opened
         QVERIFY(logTexts(*form).contains(failLine));
-        QVERIFY(form->RzButtonTransRetry->isEnabled());
-        QCOMPARE(form->RzButtonTransAbort->isEnabled(), abortEnabled);
+        QVERIFY(ui.RzButtonTransRetry->isEnabled());
+        QCOMPARE(ui.RzButtonTransAbort->isEnabled(), abortEnabled);
 
         FakeFBI peer;
         FormatBConsole fbi;
@@ -279,35 +262,36 @@ private slots:
         QCOMPARE(fbi.files, m_contents.mid(1));
         QCOMPARE(form->FileListIndexList, (QStringList{u"-1"_s, u"-1"_s}));
         QVERIFY(form->TransFailFileIndexList.isEmpty());
-        QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 2);
+        QCOMPARE(ui.NextGridFileListTransToFBI->rowCount(), 2);
         const QStringList log = logTexts(*form);
         QCOMPARE(log.first(), Connecting); // cleared for the new run
         QCOMPARE(log.last(), AllDone);
-        QCOMPARE(cell10(1), u"传输完毕"_s);
-        QCOMPARE(cell10(2), u"传输完毕"_s);
-        QCOMPARE(cell11(2), 100);
-        form->RzButtonClose->click();
+        QCOMPARE(rowState(1), TransferState::Sent);
+        QCOMPARE(rowState(2), TransferState::Sent);
+        QCOMPARE(rowPercent(2), 100);
+        ui.RzButtonClose->click();
     }
 
     // No peer: the run ends at the connect and every entry comes back.
     void connectionRefused()
     {
-        addRows({pattern(100, 6), pattern(200, 7)});
+        addRows({patternBytes(100, 6), patternBytes(200, 7)});
         setPeer(1, FakeFBI::closedPort());
         auto form = window({u"1"_s, u"0"_s});
+        const TransToFBIFormControls ui(*form);
         QVERIFY(showAndRun(*form));
         QCOMPARE(logTexts(*form), (QStringList{Connecting, ConnectFailed}));
         QCOMPARE(form->TransFailFileIndexList, (QStringList{u"1"_s, u"0"_s}));
-        QVERIFY(form->RzButtonTransRetry->isEnabled());
-        QCOMPARE(cell10(0), u"开始传输"_s);
-        QCOMPARE(cell10(1), u"开始传输"_s);
+        QVERIFY(ui.RzButtonTransRetry->isEnabled());
+        QCOMPARE(rowState(0), TransferState::Ready);
+        QCOMPARE(rowState(1), TransferState::Ready);
     }
 
     // Abort during the bytes of a file: the connection is reset, the row
     // goes back and Retry is offered.
     void abortMidFile()
     {
-        addRows({pattern(4 << 20, 8)});
+        addRows({patternBytes(4 << 20, 8)});
         FakeFBI peer;
         peer.setReceiveBuffer(4096);
         bool clean = true;
@@ -322,8 +306,9 @@ private slots:
         });
         setPeer(1, peer.port());
         auto form = window({u"0"_s});
+        const TransToFBIFormControls ui(*form);
         QTimer poll;
-        whenAbortEnabled(*form, poll, [&form] { form->RzButtonTransAbort->click(); });
+        whenAbortEnabled(*form, poll, [&ui] { ui.RzButtonTransAbort->click(); });
         QVERIFY(showAndRun(*form));
         peer.finish();
         QVERIFY(!clean);
@@ -332,12 +317,12 @@ private slots:
         const qsizetype at = log.indexOf(Aborted);
         QVERIFY(at > 0);
         QCOMPARE(log.mid(at), (QStringList{Aborted, ChunkFailed}));
-        QVERIFY(form->RzButtonTransRetry->isEnabled());
-        QVERIFY(!form->RzButtonTransAbort->isEnabled());
+        QVERIFY(ui.RzButtonTransRetry->isEnabled());
+        QVERIFY(!ui.RzButtonTransAbort->isEnabled());
         QCOMPARE(form->TransFailFileIndexList, QStringList{u"0"_s});
-        QCOMPARE(cell10(0), u"开始传输"_s);
-        QCOMPARE(cell11(0), 0);
-        QCOMPARE(form->RzLabelCurrentSpeed->text(), u"当前速度：00.00MB/s"_s);
+        QCOMPARE(rowState(0), TransferState::Ready);
+        QCOMPARE(rowPercent(0), 0);
+        QCOMPARE(ui.RzLabelCurrentSpeed->text(), u"当前速度：00.00MB/s"_s);
     }
 
     // Retry pressed right after Abort, before the run has noticed: the
@@ -345,7 +330,7 @@ private slots:
     // the file whole.
     void retryClickedDuringRun()
     {
-        addRows({pattern(4 << 20, 13)});
+        addRows({patternBytes(4 << 20, 13)});
         FakeFBI first;
         first.setReceiveBuffer(4096);
         first.start([](FakeFBI &fbi) {
@@ -363,16 +348,17 @@ private slots:
         second.start(std::ref(fbi));
         setPeer(1, first.port());
         auto form = window({u"0"_s});
+        const TransToFBIFormControls ui(*form);
         QTimer poll;
         poll.setInterval(2);
         connect(&poll, &QTimer::timeout, form.get(), [&] {
-            if (!form->RzButtonTransAbort->isEnabled())
+            if (!ui.RzButtonTransAbort->isEnabled())
                 return;
             poll.stop();
-            form->RzButtonTransAbort->click();
-            m_controls->EditPort->setText(QString::number(second.port()));
+            ui.RzButtonTransAbort->click();
+            m_host->settings.socketPort = second.port();
             QVERIFY(form->isTransferring());
-            form->RzButtonTransRetry->click();
+            ui.RzButtonTransRetry->click();
         });
         poll.start();
         QSignalSpy finished(form.get(), &TTransToFBIForm::transferFinished);
@@ -384,8 +370,8 @@ private slots:
         QCOMPARE(fbi.files, m_contents);
         QCOMPARE(form->FileListIndexList, QStringList{u"-1"_s});
         QVERIFY(form->TransFailFileIndexList.isEmpty());
-        QCOMPARE(cell10(0), u"传输完毕"_s);
-        QCOMPARE(cell11(0), 100);
+        QCOMPARE(rowState(0), TransferState::Sent);
+        QCOMPARE(rowPercent(0), 100);
         QCOMPARE(logTexts(*form).last(), FileDone);
     }
 
@@ -401,7 +387,7 @@ private slots:
     void closeDuringTransfer()
     {
         QFETCH(bool, closeBox);
-        addRows({pattern(2 << 20, 9), pattern(100, 10)});
+        addRows({patternBytes(2 << 20, 9), patternBytes(100, 10)});
         FakeFBI peer;
         peer.setReceiveBuffer(4096);
         FormatBConsole fbi;
@@ -410,14 +396,15 @@ private slots:
         peer.start(std::ref(fbi));
         setPeer(1, peer.port());
         auto form = window({u"0"_s, u"1"_s});
+        const TransToFBIFormControls ui(*form);
         QSignalSpy closed(form.get(), &QDialog::finished);
         bool closedDuringRun = false;
         QTimer poll;
-        whenAbortEnabled(*form, poll, [&form, &closed, &closedDuringRun, closeBox] {
+        whenAbortEnabled(*form, poll, [&form, &ui, &closed, &closedDuringRun, closeBox] {
             if (closeBox)
                 form->close();
             else
-                form->RzButtonClose->click();
+                ui.RzButtonClose->click();
             closedDuringRun = form->isTransferring() && closed.isEmpty() && form->isVisible();
         });
         QVERIFY(showAndRun(*form));
@@ -429,8 +416,8 @@ private slots:
         QCOMPARE(closed.at(0).at(0).toInt(), int(QDialog::Rejected));
         QVERIFY(!form->isVisible());
         QVERIFY(form->TransFailFileIndexList.isEmpty());
-        QCOMPARE(cell10(0), u"传输完毕"_s);
-        QCOMPARE(cell10(1), u"传输完毕"_s);
+        QCOMPARE(rowState(0), TransferState::Sent);
+        QCOMPARE(rowState(1), TransferState::Sent);
         QCOMPARE(logTexts(*form).last(), AllDone);
     }
 
@@ -466,7 +453,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(QString, question);
 
-        addRows({pattern(firstSize, 16), pattern(5000, 17)});
+        addRows({patternBytes(firstSize, 16), patternBytes(5000, 17)});
         ConsoleUser user;
         ConsoleQuestions questions;
         questions.user = &user;
@@ -498,6 +485,7 @@ private slots:
         }
         setPeer(versionIndex, peer.port());
         auto form = window({u"0"_s, u"1"_s});
+        const TransToFBIFormControls ui(*form);
         QSignalSpy closed(form.get(), &QDialog::finished);
         bool pressed = false;
         bool stayedDuringRun = false;
@@ -507,7 +495,7 @@ private slots:
             if (pressed || !user.isThinking() || int(form->transferStep()) != step)
                 return;
             pressed = true;
-            form->RzButtonClose->click();
+            ui.RzButtonClose->click();
             stayedDuringRun = form->isTransferring() && closed.isEmpty() && form->isVisible();
             // The user answers a little later; the run is still waiting.
             QTimer::singleShot(200, form.get(), [&user] { user.answer(); });
@@ -523,9 +511,9 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form->isVisible());
         QVERIFY(form->TransFailFileIndexList.isEmpty());
-        QCOMPARE(cell10(0), u"传输完毕"_s);
-        QCOMPARE(cell10(1), u"传输完毕"_s);
-        QCOMPARE(cell11(0), 100);
+        QCOMPARE(rowState(0), TransferState::Sent);
+        QCOMPARE(rowState(1), TransferState::Sent);
+        QCOMPARE(rowPercent(0), 100);
         QCOMPARE(logTexts(*form).last(), AllDone);
     }
 
@@ -553,11 +541,12 @@ private slots:
         QList<QByteArray> contents;
         QStringList queue;
         for (int i = 0; i < files; ++i) {
-            contents.append(pattern(3000 + i * 100, 18 + i));
+            contents.append(patternBytes(3000 + i * 100, 18 + i));
             queue.append(QString::number(i));
         }
         addRows(contents);
         auto form = window(queue);
+        const TransToFBIFormControls ui(*form);
         {
             FakeFBI peer;
             FormatBConsole fbi;
@@ -584,10 +573,10 @@ private slots:
         QCOMPARE(form->FileListIndexList, queue);
         QCOMPARE(form->TransFailFileIndexList, queue);
         for (int row = 0; row < files; ++row) {
-            QCOMPARE(cell10(row), u"开始传输"_s);
-            QCOMPARE(cell11(row), 0);
+            QCOMPARE(rowState(row), TransferState::Ready);
+            QCOMPARE(rowPercent(row), 0);
         }
-        QVERIFY(form->RzButtonTransRetry->isEnabled());
+        QVERIFY(ui.RzButtonTransRetry->isEnabled());
 
         FakeFBI peer;
         FormatBConsole fbi;
@@ -608,8 +597,8 @@ private slots:
         QCOMPARE(received, contents);
         QVERIFY(form->TransFailFileIndexList.isEmpty());
         for (int row = 0; row < files; ++row)
-            QCOMPARE(cell10(row), u"传输完毕"_s);
-        form->RzButtonClose->click();
+            QCOMPARE(rowState(row), TransferState::Sent);
+        ui.RzButtonClose->click();
     }
 
     // The first entry's details as the window shows them before the run
@@ -632,25 +621,26 @@ private slots:
         QFETCH(QString, longTitle);
         QFETCH(QString, chinese);
         QFETCH(QString, expected);
-        addRows({pattern(1234, 11)});
-        Platform::Grid *grid = m_controls->NextGridFileList;
-        grid->setCellText(0, FileListColumnTitleShort, shortTitle);
-        grid->setCellText(0, FileListColumnTitleLong, longTitle);
-        grid->setCellText(0, FileListColumnTitleChs, chinese);
-        grid->setCellText(0, FileListColumnProductCode, u"CTR-P-ABCD"_s);
-        grid->setCellText(0, FileListColumnTitleID, u"0004000000100000"_s);
+        addRows({patternBytes(1234, 11)});
+        Install::RowFileDetails &details = m_host->rows[0].details;
+        details.titleShort = shortTitle;
+        details.titleLong = longTitle;
+        details.titleChs = chinese;
+        details.productCode = u"CTR-P-ABCD"_s;
+        details.titleID = u"0004000000100000"_s;
         setPeer(2, 5000);
         auto form = window({u"0"_s});
+        const TransToFBIFormControls ui(*form);
         QSignalSpy finished(form.get(), &TTransToFBIForm::transferFinished);
         form->FormActivate();
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(form->RzLabelFileGameName->text(), expected);
-        const QString size = m_main->Tarnik_FileSizeBytesToStr(1234);
-        QCOMPARE(form->RzLabelProductCode->text(),
+        QCOMPARE(ui.RzLabelFileGameName->text(), expected);
+        const QString size = Platform::fileSizeBytesToStr(1234);
+        QCOMPARE(ui.RzLabelProductCode->text(),
                  u"Product Code：CTR-P-ABCD    Title ID：0004000000100000    文件大小："_s + size);
-        QCOMPARE(form->RzLabelFilePathName->text(), u"文件："_s + m_main->rowFilePathName(0));
-        QCOMPARE(form->RzLabelCurrentFileSize->text(), u"大小："_s + size);
-        QCOMPARE(form->RzLabelTotalFileSize->text(), u"大小："_s + size);
+        QCOMPARE(ui.RzLabelFilePathName->text(), u"文件："_s + m_host->rowFilePathName(0));
+        QCOMPARE(ui.RzLabelCurrentFileSize->text(), u"大小："_s + size);
+        QCOMPARE(ui.RzLabelTotalFileSize->text(), u"大小："_s + size);
         QVERIFY(logTexts(*form).isEmpty());
     }
 
@@ -658,15 +648,16 @@ private slots:
     // nothing and fails nothing.
     void retryWithEmptyQueue()
     {
-        addRows({pattern(10, 12)});
+        addRows({patternBytes(10, 12)});
         setPeer(2, 5000);
         auto form = window({u"-1"_s});
-        form->RzButtonTransRetry->setEnabled(true);
+        const TransToFBIFormControls ui(*form);
+        ui.RzButtonTransRetry->setEnabled(true);
         form->RzButtonTransAbortClick();
         form->RzButtonTransRetryClick();
         QVERIFY(form->FileListIndexList.isEmpty());
         QVERIFY(form->TransFailFileIndexList.isEmpty());
-        QCOMPARE(form->NextGridFileListTransToFBI->rowCount(), 0);
+        QCOMPARE(ui.NextGridFileListTransToFBI->rowCount(), 0);
     }
 };
 

@@ -11,6 +11,22 @@ using namespace BatchRename;
 
 namespace {
 
+// One rename at a time, the plain way the batch replacement must agree
+// with: the first entry equal to the old path, else the first equal
+// ignoring letter case. False when none matches.
+bool replaceOne(QStringList &list, const QString &oldPath, const QString &newPath)
+{
+    qsizetype at = list.indexOf(oldPath);
+    for (qsizetype i = 0; at < 0 && i < list.size(); ++i) {
+        if (list.at(i).compare(oldPath, Qt::CaseInsensitive) == 0)
+            at = i;
+    }
+    if (at < 0)
+        return false;
+    list[at] = newPath;
+    return true;
+}
+
 // One grid row of a rename case: "sub/name" puts the file in a sub-folder.
 struct RowCase {
     bool ticked = true;
@@ -482,7 +498,7 @@ private slots:
         QStringList one = list;
         QList<PathChange> all;
         for (qsizetype i = 0; i + 1 < changes.size(); i += 2) {
-            QCOMPARE(BatchRename::replaceLoadedPath(one, changes.at(i), changes.at(i + 1)), found.at(i / 2));
+            QCOMPARE(replaceOne(one, changes.at(i), changes.at(i + 1)), found.at(i / 2));
             all.append({changes.at(i), changes.at(i + 1)});
         }
         QCOMPARE(one, expected);

@@ -13,6 +13,7 @@
 #include "MainFormControls.h"
 #include "TestSupport.h"
 #include "mainwindow/AboutFormUnit.h"
+#include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
@@ -23,14 +24,6 @@ using TestSupport::child;
 using TestSupport::writeFile;
 
 namespace {
-
-QStringList g_connectWarnings;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(u"QObject::connect"_s))
-        g_connectWarnings.append(message);
-}
 
 QMap<QString, QString> sectionOf(const QString &path, const QString &section)
 {
@@ -69,12 +62,12 @@ private slots:
 
     void layoutAndCaption()
     {
-        g_connectWarnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
-        TMainForm form(m_ini);
+        std::unique_ptr<TMainForm> built;
+        const QStringList warnings =
+            TestSupport::connectionWarnings([&] { built = std::make_unique<TMainForm>(m_ini); });
+        TMainForm &form = *built;
         const MainFormControls ui(form);
-        qInstallMessageHandler(previous);
-        QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(u'\n')));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 
         QCOMPARE(form.windowTitle(), u"TARNIK Sorvane 1.3"_s);
         QCOMPARE(form.layoutSizes().DPI, 1.0);
@@ -217,9 +210,9 @@ private slots:
                      enabled);
             QCOMPARE(ui.ToolButtonRename->isEnabled(), enabled[0]);
             QCOMPARE(ui.ToolButtonFBIURL->isEnabled(), enabled[3]);
-            QCOMPARE((QList<bool>{ui.NextGridFileList->isColumnVisible(4),
-                                  ui.NextGridFileList->isColumnVisible(10),
-                                  ui.NextGridFileList->isColumnVisible(11)}),
+            QCOMPARE((QList<bool>{ui.NextGridFileList->isColumnVisible(FileListColumnFileNameNew),
+                                  ui.NextGridFileList->isColumnVisible(FileListColumnTransferOperation),
+                                  ui.NextGridFileList->isColumnVisible(FileListColumnTransferProgress)}),
                      columns);
         }
     }
@@ -234,7 +227,7 @@ private slots:
         QVERIFY(ui.ToolButtonMode0->isChecked());
         QVERIFY(ui.MMenuGoRename->isEnabled() && ui.MMenuGoFBI->isEnabled());
         QCOMPARE(form.statusPanel(2)->text(), QString());
-        for (int column = 0; column < 22; ++column)
+        for (int column = 0; column < FileListColumnCount; ++column)
             QVERIFY(ui.NextGridFileList->isColumnVisible(column));
     }
 

@@ -168,11 +168,11 @@ private slots:
         const Rows::FileListRowData external =
             Rows::buildRow(info, release, context, {u"bare.cia"_s, 0, QDateTime(), QString()});
         QVERIFY(external.hasNoSmdh);
-        QCOMPARE(external.cells[3], u"bare.cia"_s);
-        QCOMPARE(external.cells[21], QString());
-        QCOMPARE(external.cells[5], u"CTR-R"_s);
-        QCOMPARE(external.cells[16], u"USA"_s);
-        QCOMPARE(external.cells[19], u"1899.12.30 00:00:00"_s);
+        QCOMPARE(external.cells[FileListColumnFileName], u"bare.cia"_s);
+        QCOMPARE(external.cells[FileListColumnFolder], QString());
+        QCOMPARE(external.cells[FileListColumnProductCode], u"CTR-R"_s);
+        QCOMPARE(external.cells[FileListColumnRegionLockout], u"USA"_s);
+        QCOMPARE(external.cells[FileListColumnModified], u"1899.12.30 00:00:00"_s);
     }
 
     void rowIcon_data()

@@ -88,90 +88,39 @@ private slots:
         QCOMPARE(Platform::fileSize(name.isEmpty() ? name : path(name)), expected);
     }
 
-    void times()
-    {
-        const QString file = makeFile(u"times.cia"_s, 10);
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
-        const QDateTime modified(QDate(2017, 2, 24), QTime(13, 5, 9, 123), Qt::LocalTime);
-        const QDateTime accessed(QDate(2019, 7, 1), QTime(8, 0, 0, 500), Qt::LocalTime);
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
-            QVERIFY(f.setFileTime(accessed, QFileDevice::FileAccessTime));
-        }
-        QCOMPARE(Platform::fileDateTime(file, Platform::FileTimeModified), modified);
-        QCOMPARE(Platform::fileDateTime(file, Platform::FileTimeAccessed), accessed);
-        QCOMPARE(Platform::fileDateTime(file, 3), modified);
-        QCOMPARE(Platform::fileDateTime(file, -1), modified);
-        // Birth time, or the change time where none is kept: both are "now".
-        const QDateTime created = Platform::fileDateTime(file, Platform::FileTimeCreated);
-        QVERIFY2(created >= before && created <= QDateTime::currentDateTime().addSecs(2),
-                 qPrintable(created.toString(Qt::ISODateWithMs)));
-    }
-
-    void missingFileTime()
-    {
-        const QDateTime zero = Platform::fileDateTime(path(u"missing.cia"_s), Platform::FileTimeModified);
-        QCOMPARE(zero, Platform::zeroDateTime());
-        QCOMPARE(zero.toString(u"yyyy/MM/dd hh:mm:ss"_s), u"1899/12/30 00:00:00"_s);
-    }
-
-    void attributes_data()
+    // What the loader shows of a regular file from its own look-up of it:
+    // the letters from the owner's write permission and the name, the time
+    // in local time to the millisecond.
+    void regularFileSummary_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("folder");
-        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("ownerWritable");
         QTest::addColumn<QString>("letters");
-        QTest::newRow("plain") << u"plain.cia"_s << false << false << QString();
-        QTest::newRow("read-only") << u"ro.cia"_s << false << true << u"R"_s;
-        QTest::newRow("hidden") << u".hidden.cia"_s << false << false << u"H"_s;
-        QTest::newRow("hidden read-only") << u".hro.cia"_s << false << true << u"RH"_s;
-        QTest::newRow("folder") << u"dir"_s << true << false << u"<DIR>"_s;
-        QTest::newRow("hidden folder") << u".dir"_s << true << false << u"<DIR>H"_s;
-        QTest::newRow("read-only folder") << u"rodir"_s << true << true << u"<DIR>R"_s;
+        QTest::newRow("plain") << u"/games/plain.cia"_s << true << QString();
+        QTest::newRow("read-only") << u"/games/ro.cia"_s << false << u"R"_s;
+        QTest::newRow("hidden") << u"/games/.hidden.cia"_s << true << u"H"_s;
+        QTest::newRow("hidden read-only") << u"/games/.hro.cia"_s << false << u"RH"_s;
+        QTest::newRow("in a hidden folder") << u"/.games/plain.cia"_s << true << QString();
+        QTest::newRow("no folder") << u".hidden.cia"_s << true << u"H"_s;
     }
 
-    void attributes()
+    void regularFileSummary()
     {
         QFETCH(QString, name);
-        QFETCH(bool, folder);
-        QFETCH(bool, readOnly);
+        QFETCH(bool, ownerWritable);
         QFETCH(QString, letters);
-        const QString file = path(name);
-        if (folder)
-            QVERIFY(QDir(m_dir.path()).mkpath(name));
-        else
-            makeFile(name);
-        QFile::Permissions perms = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup;
-        if (!readOnly)
-            perms |= QFile::WriteOwner;
-        QVERIFY(QFile::setPermissions(file, perms));
-        QCOMPARE(Platform::fileAttributeLetters(file), letters);
-        // The one-look-up summary agrees with the single helpers.
-        const Platform::FileSummary summary = Platform::fileSummary(file);
+        const QDateTime modified(QDate(2017, 2, 24), QTime(13, 5, 9, 123), Qt::LocalTime);
+        const qint64 ms = modified.toMSecsSinceEpoch();
+        const quint32 nanoseconds = quint32(ms % 1000) * 1000000 + 456789; // below a millisecond: dropped
+        const Platform::FileSummary summary =
+            Platform::regularFileSummary(name, 4294967297, ms / 1000, nanoseconds, ownerWritable);
+        QCOMPARE(summary.size, quint64(4294967297));
+        QCOMPARE(summary.modified, modified);
         QCOMPARE(summary.attributes, letters);
-        QCOMPARE(summary.size, Platform::fileSize(file));
-        QCOMPARE(summary.modified, Platform::fileDateTime(file, Platform::FileTimeModified));
-        if (folder)
-            QCOMPARE(Platform::fileAttributeLetters(file + u'/'), letters);
-        QFile::setPermissions(file, perms | QFile::WriteOwner);
     }
 
-    void attributesOfMissingFile()
+    void programFolder()
     {
-        QCOMPARE(Platform::fileAttributeLetters(path(u".missing"_s)), QString());
-        const Platform::FileSummary summary = Platform::fileSummary(path(u".missing"_s));
-        QCOMPARE(summary.size, quint64(0));
-        QCOMPARE(summary.modified, Platform::zeroDateTime());
-    }
-
-    void folders()
-    {
-        const QString temp = Platform::tempDir();
-        QVERIFY(temp.endsWith(u'/'));
-        QVERIFY(!temp.endsWith(u"//"));
-        QVERIFY(QDir(temp).exists());
         QCOMPARE(Platform::programDir(), QCoreApplication::applicationDirPath() + u'/');
     }
 };

@@ -486,7 +486,7 @@ private slots:
         // Rows named in a drag that have since gone are not moved either.
         grid.setSelectedRows({3});
         std::unique_ptr<QMimeData> stale(grid.createRowDragData());
-        grid.deleteRow(3);
+        grid.deleteRows({3});
         QDropEvent drop(cellRect(grid, 0, Name).center(), Qt::MoveAction, stale.get(), Qt::LeftButton, {});
         QApplication::sendEvent(grid.viewport(), &drop);
         QCOMPARE(order(grid), u"ABC"_s);
@@ -506,24 +506,24 @@ private slots:
         // Removing other rows shifts the selection with its rows.
         grid.setSelectedRows(rowsOf(grid, u"EF"_s));
         grid.setCurrentRow(int(order(grid).indexOf(u'F')));
-        grid.deleteRow(0);
+        grid.deleteRows({0});
         QCOMPARE(order(grid), u"CEF"_s);
         QCOMPARE(grid.selectedRows(), rowsOf(grid, u"EF"_s));
         QCOMPARE(grid.currentRow(), 2);
 
-        // Deleting selected rows one by one from the last, as the commands do.
+        // Deleting selected rows one by one from the last, inside one update.
         {
             Platform::GridUpdateLocker lock(&grid);
             for (int r = grid.rowCount() - 1; r >= 0; --r) {
                 if (grid.isRowSelected(r))
-                    grid.deleteRow(r);
+                    grid.deleteRows({r});
             }
         }
         QCOMPARE(order(grid), u"C"_s);
         QCOMPARE(grid.selectedCount(), 0);
         QCOMPARE(grid.model()->rowCount(), 1);
 
-        grid.deleteRow(5); // no such row
+        grid.deleteRows({5}); // no such row
         grid.deleteRows({-1, 0, 0});
         QCOMPARE(grid.rowCount(), 0);
         QCOMPARE(grid.currentRow(), -1);
@@ -557,7 +557,7 @@ private slots:
         grid.setCellObject(1, Pic, kept);
         grid.setCellObject(2, Pic, kept);
         QVERIFY(!kept.isDetached());
-        grid.deleteRow(1);
+        grid.deleteRows({1});
         QVERIFY(!kept.isDetached()); // row 2 still holds it
         grid.clearRows();
         QVERIFY(kept.isDetached());

@@ -218,29 +218,6 @@ private slots:
         QCOMPARE(again.readString(u"Config"_s, u"Path"_s), u"a [Evil]  Saved=1"_s);
     }
 
-    void eraseAndDelete()
-    {
-        IniStore store;
-        for (const QString &section : {u"A"_s, u"B"_s, u"C"_s})
-            for (const QString &key : {u"x"_s, u"y"_s, u"z"_s})
-                store.writeString(section, key, section + key);
-        store.eraseSection(u"a"_s);
-        store.deleteKey(u"b"_s, u"X"_s);
-        store.eraseSection(u"missing"_s);
-        store.deleteKey(u"missing"_s, u"x"_s);
-        store.deleteKey(u"C"_s, u"missing"_s);
-        QCOMPARE(store.sections(), (QStringList{u"B"_s, u"C"_s}));
-        QVERIFY(!store.sectionExists(u"A"_s));
-        // Look-ups behind the removed entries still find the right ones.
-        QCOMPARE(store.readString(u"c"_s, u"z"_s), u"Cz"_s);
-        QCOMPARE(store.readString(u"b"_s, u"z"_s), u"Bz"_s);
-        QVERIFY(!store.valueExists(u"B"_s, u"x"_s));
-        store.writeString(u"b"_s, u"X"_s, u"again"_s);
-        store.writeString(u"a"_s, u"x"_s, u"back"_s);
-        QCOMPARE(store.keys(u"B"_s), (QStringList{u"y"_s, u"z"_s, u"X"_s}));
-        QCOMPARE(store.sections(), (QStringList{u"B"_s, u"C"_s, u"a"_s}));
-    }
-
     // Loading another file forgets everything of the previous one.
     void reloadClears()
     {

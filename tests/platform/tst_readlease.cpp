@@ -49,9 +49,7 @@ private slots:
     {
         m_path = m_dir.filePath(u"title.cia"_s);
         QVERIFY(TestSupport::writeFile(m_path, "CIA bytes"));
-        // Leases need a file system that grants them (tmpfs and ext4 do).
-        const Descriptor probe(m_path, O_RDONLY);
-        if (::fcntl(probe.fd(), F_SETLEASE, F_RDLCK) != 0)
+        if (!TestSupport::leasesGranted(m_path))
             QSKIP("this file system grants no leases");
     }
 

@@ -5,10 +5,9 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "TestSupport.h"
 #include "platform/SystemCodePage.h"
 #include "titleinfo/CiaFixture.h"
 #include "titleinfo/CiaReadTrace.h"
@@ -32,17 +31,6 @@ private:
         if (!cia.write(path))
             qFatal("cannot write the fixture");
         return path;
-    }
-
-    static bool leasesWork(const QString &path)
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETLEASE, F_UNLCK);
-            ::close(fd);
-        }
-        return ok;
     }
 
 private slots:
@@ -556,7 +544,7 @@ private slots:
     void fileOpenForWritingElsewhere()
     {
         const QString path = writeCia(Cia());
-        if (!leasesWork(path))
+        if (!TestSupport::leasesGranted(path))
             QSKIP("this file system grants no leases");
         const QByteArray before = Cia().bytes();
         {
@@ -570,9 +558,7 @@ private slots:
         }
         TCIAInfo info;
         QVERIFY(info.LoadFromFile(path)); // free again once the writer closed
-        QFile check(path);
-        QVERIFY(check.open(QIODevice::ReadOnly));
-        QCOMPARE(check.readAll(), before);
+        QCOMPARE(TestSupport::readFile(path), before);
     }
 
     void readOnlyFileKeepsItsPermissions()

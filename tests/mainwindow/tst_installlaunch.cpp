@@ -13,7 +13,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 // The commands that open the install windows: what they hand over and what
-// they set back. The windows themselves are answered through the modal hook.
+// they set back, and what the windows read of the main window and write into
+// it. The windows themselves are answered through the modal hook.
 class TestInstallLaunch : public QObject
 {
     Q_OBJECT
@@ -165,6 +166,72 @@ private slots:
         m_ui->RzComboBoxRemoteIP->setEditText(u"not an address"_s);
         m_form->MMenuGoSendURLClick();
         QCOMPARE(m_opened, 1);
+    }
+
+    // The FBI page as the install windows get it: numbers that do not read
+    // come as their defaults.
+    void hostReadsTheFBIPage()
+    {
+        m_ui->EditPort->setText(u"x"_s);
+        m_ui->EditHttpPort->setText(u"8081"_s);
+        m_ui->RzComboBoxBufSize->setCurrentIndex(m_ui->RzComboBoxBufSize->findText(u"64K"_s));
+        m_ui->RzComboBoxComputerIP->setEditText(u"127.0.0.2"_s);
+        const Install::InstallSettings settings = m_form->installSettings();
+        QCOMPARE(settings.remoteIP, u"127.0.0.1"_s);
+        QCOMPARE(settings.socketPort, 5000);
+        QCOMPARE(settings.httpPort, 8081);
+        QCOMPARE(settings.bufferKiB, 64);
+        QCOMPARE(settings.fbiVersionIndex, 0);
+        QCOMPARE(settings.fbiVersionText, u"1.4.17 及以下"_s);
+        QCOMPARE(settings.computerIP, u"127.0.0.2"_s);
+    }
+
+    // A row's details come from its cells; the transfer states the windows
+    // write show as the row's texts, the ready one being the row's link.
+    void hostRowsAndTransferStates_data()
+    {
+        QTest::addColumn<Install::TransferState>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ready") << Install::TransferState::Ready << u"开始传输"_s;
+        QTest::newRow("sending") << Install::TransferState::Sending << u"传输中..."_s;
+        QTest::newRow("sent") << Install::TransferState::Sent << u"传输完毕"_s;
+    }
+
+    void hostRowsAndTransferStates()
+    {
+        QFETCH(Install::TransferState, state);
+        QFETCH(QString, text);
+        addRows(2);
+        QPixmap icon(4, 4);
+        icon.fill(Qt::red);
+        grid()->setCellObject(1, FileListColumnIcon, icon);
+        grid()->setCellText(1, FileListColumnTitleShort, u"Short"_s);
+        grid()->setCellText(1, FileListColumnTitleLong, u"Long"_s);
+        grid()->setCellText(1, FileListColumnTitleChs, u"中文名"_s);
+        grid()->setCellText(1, FileListColumnProductCode, u"CTR-P-ABCD"_s);
+        grid()->setCellText(1, FileListColumnTitleID, u"0004000000123400"_s);
+
+        Install::InstallHost &host = *m_form;
+        QCOMPARE(host.fileRowCount(), 2);
+        QCOMPARE(host.rowFilePathName(1), m_dir.path() + u"/f1.cia"_s);
+        const Install::RowFileDetails details = host.rowFileDetails(1);
+        QCOMPARE(details.icon.toImage(), icon.toImage());
+        QCOMPARE(details.titleShort, u"Short"_s);
+        QCOMPARE(details.titleLong, u"Long"_s);
+        QCOMPARE(details.titleChs, u"中文名"_s);
+        QCOMPARE(details.productCode, u"CTR-P-ABCD"_s);
+        QCOMPARE(details.titleID, u"0004000000123400"_s);
+        QVERIFY(host.rowFileDetails(2).titleID.isEmpty());
+
+        host.setRowTransferCells(1, state, std::nullopt);
+        QCOMPARE(grid()->cellText(1, FileListColumnTransferOperation), text);
+        QCOMPARE(transferStateOfText(text), std::optional(state));
+        host.setRowTransferCells(1, std::nullopt, 40);
+        QCOMPARE(grid()->cellText(1, FileListColumnTransferOperation), text);
+        QCOMPARE(grid()->cellInt(1, FileListColumnTransferProgress), 40);
+        QCOMPARE(grid()->cellText(0, FileListColumnTransferOperation), u"开始传输"_s);
+        host.setRowTransferCells(2, state, 10); // no such row: nothing
+        QCOMPARE(grid()->rowCount(), 2);
     }
 
 private:
