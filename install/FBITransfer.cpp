@@ -45,11 +45,6 @@ int percentOf(quint64 part, quint64 whole)
     return percent >= 100.0 ? 100 : int(percent);
 }
 
-QChar timeSeparatorOf(const QLocale &locale)
-{
-    return fbiClockText(QTime(1, 2, 3), locale).at(2);
-}
-
 } // namespace
 
 struct FBITransfer::RunState
@@ -94,7 +89,7 @@ QString FBITransferTexts::idleTimeLeft() { return u"剩余时间：00:00:00"_s; 
 
 TransferTextFormat::TransferTextFormat(const QLocale &locale)
     : m_locale(locale)
-    , m_timeSeparator(timeSeparatorOf(locale))
+    , m_timeSeparator(fbiTimeSeparator(locale))
 {
     m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
 }
@@ -109,9 +104,7 @@ QString TransferTextFormat::timeLeft(double seconds) const
     qint64 whole = 0;
     if (std::isfinite(seconds) && seconds > 0)
         whole = qint64(std::fmod(std::floor(seconds), 86400.0));
-    const auto twoDigits = [](qint64 value) { return QString::number(value).rightJustified(2, u'0'); };
-    return twoDigits(whole / 3600) + m_timeSeparator + twoDigits(whole / 60 % 60) + m_timeSeparator
-           + twoDigits(whole % 60);
+    return fbiClockText(QTime(0, 0).addSecs(whole), m_timeSeparator);
 }
 
 QString timeLeftText(double seconds, const QLocale &locale)
