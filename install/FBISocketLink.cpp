@@ -29,20 +29,6 @@ constexpr int WaitSliceMs = 50;
 // the peer to take the last bytes.
 constexpr int DrainLimitBytes = 1 << 20;
 
-QChar timeSeparator(const QLocale &locale)
-{
-    bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && !c.isLetter() && !c.isSpace())
-            return c;
-    }
-    return u':';
-}
-
 QString twoDigits(int value)
 {
     return QString::number(value).rightJustified(2, u'0');
@@ -58,10 +44,28 @@ bool setNonBlocking(int fd, bool on)
 
 } // namespace
 
+QChar fbiTimeSeparator(const QLocale &locale)
+{
+    bool quoted = false;
+    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !c.isLetter() && !c.isSpace())
+            return c;
+    }
+    return u':';
+}
+
+QString fbiClockText(const QTime &time, QChar separator)
+{
+    return twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator + twoDigits(time.second());
+}
+
 QString fbiClockText(const QTime &time, const QLocale &locale)
 {
-    const QChar sep = timeSeparator(locale);
-    return twoDigits(time.hour()) + sep + twoDigits(time.minute()) + sep + twoDigits(time.second());
+    return fbiClockText(time, fbiTimeSeparator(locale));
 }
 
 QString fbiLogLine(const QString &text, const QTime &time, const QLocale &locale)

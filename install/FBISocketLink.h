@@ -26,6 +26,10 @@ QString fbiLogLine(const QString &text, const QTime &time = QTime::currentTime()
 // The time of day as "hh:mm:ss", 24-hour clock, with the locale's time
 // separator in place of each colon.
 QString fbiClockText(const QTime &time, const QLocale &locale = QLocale::system());
+// The same with the separator looked up once, for texts made many times.
+QString fbiClockText(const QTime &time, QChar separator);
+// The locale's time separator; ":" where its time format has none.
+QChar fbiTimeSeparator(const QLocale &locale);
 
 // The value whose bytes in memory are its big-endian form.
 quint64 HostToNet64(quint64 value);

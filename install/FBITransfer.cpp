@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QtEndian>
 #include <QTime>
 
@@ -43,25 +44,6 @@ int percentOf(quint64 part, quint64 whole)
     const double percent = double(part) / double(whole) * 100.0;
     return percent >= 100.0 ? 100 : int(percent);
 }
-
-QChar timeSeparatorOf(const QLocale &locale)
-{
-    return fbiClockText(QTime(1, 2, 3), locale).at(2);
-}
-
-// Sets the step for as long as it lives, then puts back the one before.
-class StepScope final
-{
-public:
-    StepScope(FBITransferStep &step, FBITransferStep now) : m_step(step), m_before(step) { m_step = now; }
-    ~StepScope() { m_step = m_before; }
-    StepScope(const StepScope &) = delete;
-    StepScope &operator=(const StepScope &) = delete;
-
-private:
-    FBITransferStep &m_step;
-    FBITransferStep m_before;
-};
 
 } // namespace
 
@@ -107,7 +89,7 @@ QString FBITransferTexts::idleTimeLeft() { return u"剩余时间：00:00:00"_s; 
 
 TransferTextFormat::TransferTextFormat(const QLocale &locale)
     : m_locale(locale)
-    , m_timeSeparator(timeSeparatorOf(locale))
+    , m_timeSeparator(fbiTimeSeparator(locale))
 {
     m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
 }
@@ -122,9 +104,7 @@ QString TransferTextFormat::timeLeft(double seconds) const
     qint64 whole = 0;
     if (std::isfinite(seconds) && seconds > 0)
         whole = qint64(std::fmod(std::floor(seconds), 86400.0));
-    const auto twoDigits = [](qint64 value) { return QString::number(value).rightJustified(2, u'0'); };
-    return twoDigits(whole / 3600) + m_timeSeparator + twoDigits(whole / 60 % 60) + m_timeSeparator
-           + twoDigits(whole % 60);
+    return fbiClockText(QTime(0, 0).addSecs(whole), m_timeSeparator);
 }
 
 QString timeLeftText(double seconds, const QLocale &locale)
@@ -210,7 +190,7 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
 
     bool connected = true;
     if (settings.format == FBIWireFormat::B) {
-        const StepScope step(m_step, FBITransferStep::Connecting);
+        const QScopedValueRollback step(m_step, FBITransferStep::Connecting);
         connected = connect(settings, 0);
         if (connected) {
             const quint32 count = qToBigEndian(quint32(paths.size()));
@@ -228,7 +208,8 @@ QList<bool> FBITransfer::run(const FBITransferSettings &settings, const QStringL
             if (settings.format == FBIWireFormat::A) {
                 // FBI listens again only once it is done with the previous
                 // file; the first connect keeps its single attempt.
-                const StepScope step(m_step, i > 0 ? FBITransferStep::Reconnecting : FBITransferStep::Connecting);
+                const QScopedValueRollback step(m_step, i > 0 ? FBITransferStep::Reconnecting
+                                                              : FBITransferStep::Connecting);
                 if (!connect(settings, i > 0 ? m_reconnectTimeoutMs : 0))
                     break;
             }
@@ -305,7 +286,7 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
 
     if (settings.format == FBIWireFormat::B) {
         if (!run.readyReceived) {
-            const StepScope step(m_step, FBITransferStep::ReadyByte);
+            const QScopedValueRollback step(m_step, FBITransferStep::ReadyByte);
             char ready = 0;
             if (m_link.RecvData(&ready, 1) < 1 || ready == 0) {
                 stopRun(PeerEndedText, AbortAfterStop::Disabled);
@@ -330,7 +311,7 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
     const qint64 chunkSize = qint64(qMax<quint16>(settings.bufKB, 1)) * 1024;
     bool failed = false;
     {
-        const StepScope step(m_step, FBITransferStep::Chunks);
+        const QScopedValueRollback step(m_step, FBITransferStep::Chunks);
         m_file = &state;
         while (state.handedOver < size) {
             // On a fast link chunks follow each other within microseconds;
@@ -423,7 +404,7 @@ FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool la
         m_link.shutdownSend();
     }
     {
-        const StepScope step(m_step, FBITransferStep::Draining);
+        const QScopedValueRollback step(m_step, FBITransferStep::Draining);
         if (!m_link.waitDelivered())
             return Delivery::Unacknowledged;
     }
@@ -431,12 +412,12 @@ FBITransfer::Delivery FBITransfer::confirmDelivery(FBIWireFormat format, bool la
         m_observer.progressChanged(progressOf(file));
 
     if (format == FBIWireFormat::A) {
-        const StepScope step(m_step, FBITransferStep::PeerClose);
+        const QScopedValueRollback step(m_step, FBITransferStep::PeerClose);
         return m_link.waitPeerClosed() ? Delivery::Taken : Delivery::Unacknowledged;
     }
     // FBI's ready byte for the next file says this one went in; after the
     // last file it answers 0 and closes.
-    const StepScope step(m_step, last ? FBITransferStep::FinalAnswer : FBITransferStep::ReadyByte);
+    const QScopedValueRollback step(m_step, last ? FBITransferStep::FinalAnswer : FBITransferStep::ReadyByte);
     char answer = 0;
     if (m_link.RecvData(&answer, 1) < 1)
         return Delivery::NotConfirmed;

@@ -14,8 +14,9 @@ namespace Install {
 class FBISocketLink;
 } // namespace Install
 
-// The "current file" box of the install windows: what they show of one
-// file from its row of the main window's file list.
+// What the install windows share: the "current file" box (what they show
+// of one file from its row of the main window's file list), their frame,
+// their transfer logs and the tie of their socket link to the window.
 namespace Install {
 
 struct FileDetails

@@ -43,8 +43,6 @@ public:
     // True while a run is under way, and what it is doing.
     bool isTransferring() const { return m_transfer.isRunning(); }
     Install::FBITransferStep transferStep() const { return m_transfer.step(); }
-    // The link's waits, for a caller that wants other bounds than the defaults.
-    Install::FBISocketLink &link() { return m_transfer.link(); }
 
     // A close request during a run lets the run go on through every wait
     // for the console (Abort is the way to stop it); the window closes once

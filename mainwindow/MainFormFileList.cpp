@@ -119,7 +119,7 @@ void TMainForm::AddCIAFilesToList(const QStringList &List)
             // The reader looked the file up just before reading it; that
             // gives the size, the modification time and the attribute
             // letters without a look-up of their own.
-            const TitleInfo::CiaFileStatus &status = info.fileStatus();
+            const Platform::RegularFileStatus &status = info.fileStatus();
             Platform::FileSummary summary =
                 Platform::regularFileSummary(path, status.size, status.modifiedSeconds,
                                              status.modifiedNanoseconds, status.ownerWritable);

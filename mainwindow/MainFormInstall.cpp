@@ -104,11 +104,8 @@ void TMainForm::setRowsReady(const QStringList &rowNumbers)
     for (const QString &text : rowNumbers) {
         bool ok = false;
         const int row = text.toInt(&ok);
-        if (!ok || row < 0 || row >= ui->NextGridFileList->rowCount())
-            continue;
-        ui->NextGridFileList->setCellText(row, FileListColumnTransferOperation,
-                                          transferStateText(Install::TransferState::Ready));
-        ui->NextGridFileList->setCellInt(row, FileListColumnTransferProgress, 0);
+        if (ok)
+            setRowTransferCells(row, Install::TransferState::Ready, 0);
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include "platform/SystemErrorText.h"
@@ -448,9 +447,9 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
     mode_t mode = 0;
     if (exists) {
         mode = existing.st_mode & 07777;
-        // Only root may give the file back to its owner; others keep theirs.
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        }
+        // Only root may give the file back to its owner; others keep theirs,
+        // so a refusal is no failure.
+        [[maybe_unused]] const int owned = ::fchown(fd, existing.st_uid, existing.st_gid);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

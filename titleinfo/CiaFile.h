@@ -2,31 +2,21 @@
 
 #include <QString>
 
+#include "platform/RegularFile.h"
+
 namespace TitleInfo {
 
-// What the kind check found about the file just before it was opened.
-struct CiaFileStatus
-{
-    quint64 size = 0;
-    qint64 modifiedSeconds = 0; // since the Unix epoch
-    quint32 modifiedNanoseconds = 0;
-    bool ownerWritable = false;
-};
-
-// Read-only access to one CIA file. Only regular files are opened, so a
-// FIFO, a device node or a folder with a ".cia" name is never read from.
+// The CIA file the reader reads: a regular file (Platform::RegularFile)
+// whose every read is noted in the thread's ReadTrace.
 class CiaFile final
 {
 public:
     explicit CiaFile(const QString &fileName);
-    ~CiaFile();
-    CiaFile(const CiaFile &) = delete;
-    CiaFile &operator=(const CiaFile &) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
-    int descriptor() const { return m_fd; }
+    bool isOpen() const { return m_file.isOpen(); }
+    int descriptor() const { return m_file.descriptor(); }
     // Meaningful only when the file is open.
-    const CiaFileStatus &status() const { return m_status; }
+    const Platform::RegularFileStatus &status() const { return m_file.status(); }
 
     // Fills `out` with exactly `length` bytes; whatever the file does not
     // deliver (past its end, an offset beyond any file size, a failed read)
@@ -34,8 +24,7 @@ public:
     void readInto(quint64 offset, qsizetype length, char *out) const;
 
 private:
-    int m_fd = -1;
-    CiaFileStatus m_status;
+    Platform::RegularFile m_file;
 };
 
 } // namespace TitleInfo

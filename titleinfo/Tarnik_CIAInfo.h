@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "titleinfo/CiaFile.h"
+#include "platform/RegularFile.h"
 
 namespace TitleInfo {
 class CNNameIndex;
@@ -52,7 +52,7 @@ public:
     // Size, modification time and permission of the file the last
     // LoadFromFile opened, as its kind check found them just before; all
     // zero when it opened none.
-    const TitleInfo::CiaFileStatus &fileStatus() const { return m_fileStatus; }
+    const Platform::RegularFileStatus &fileStatus() const { return m_fileStatus; }
 
     bool IsCIA = false;
     bool HasNoSMDH = false;
@@ -79,7 +79,7 @@ private:
     static QString BytesToAnsiString(QByteArrayView bytes);
     static bool IsValidTitleID(const QString &id);
 
-    TitleInfo::CiaFileStatus m_fileStatus;
+    Platform::RegularFileStatus m_fileStatus;
 };
 
 // Icon conversion and BMP images.
