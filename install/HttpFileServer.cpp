@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include "install/MicrohttpdOnDemand.h"
+#include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,6 +53,7 @@ intptr_t optionValue(Callback *callback)
     return reinterpret_cast<intptr_t>(callback);
 }
 
+// For the body of a 500 reply: the console reads it as ISO-8859-1.
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::generic_category().message(error));
@@ -402,7 +404,7 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     bindAddress.sin_family = AF_INET;
     bindAddress.sin_port = htons(port);
     if (inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &bindAddress.sin_addr) != 1)
-        return u"\"%1\" is not a valid IPv4 address."_s.arg(address);
+        return u"“%1”不是有效的 IPv4 地址。"_s.arg(address);
     if (const Platform::Result<Install::Microhttpd> &library = Install::loadMicrohttpd(); !library)
         return u"无法加载程序库 %1，内置HTTP服务器未能启动。"_s.arg(library.error().path);
 
@@ -438,8 +440,8 @@ QString HttpFileServer::start(const QString &address, quint16 port)
         m_guard.reset();
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
-        const QString reason = startError != 0 ? errnoText(startError) : u"unknown error"_s;
-        return u"Cannot listen on %1 port %2: %3"_s.arg(address.trimmed()).arg(port).arg(reason);
+        const QString reason = startError != 0 ? Platform::systemErrorText(startError) : u"未知错误"_s;
+        return u"无法在 %1 的端口 %2 上监听：%3"_s.arg(address.trimmed()).arg(port).arg(reason);
     }
 
     m_port = port;

@@ -789,13 +789,13 @@ void TestHttpFileServer::startFailures_data()
     QTest::addColumn<bool>("portInUse");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("port in use") << u"127.0.0.1"_s << true << u"Address already in use"_s;
-    QTest::newRow("no address") << u"3ds"_s << false << u"not a valid IPv4 address"_s;
-    QTest::newRow("bad address") << u"192.168.0.256"_s << false << u"not a valid IPv4 address"_s;
-    QTest::newRow("empty") << QString() << false << u"not a valid IPv4 address"_s;
-    QTest::newRow("IPv6") << u"::1"_s << false << u"not a valid IPv4 address"_s;
+    QTest::newRow("port in use") << u"127.0.0.1"_s << true << u"地址已被使用"_s;
+    QTest::newRow("no address") << u"3ds"_s << false << u"不是有效的 IPv4 地址"_s;
+    QTest::newRow("bad address") << u"192.168.0.256"_s << false << u"不是有效的 IPv4 地址"_s;
+    QTest::newRow("empty") << QString() << false << u"不是有效的 IPv4 地址"_s;
+    QTest::newRow("IPv6") << u"::1"_s << false << u"不是有效的 IPv4 地址"_s;
     QTest::newRow("not this computer's")
-        << u"192.0.2.1"_s << false << u"Cannot assign requested address"_s;
+        << u"192.0.2.1"_s << false << u"无法分配请求的地址"_s;
 }
 
 void TestHttpFileServer::startFailures()
