@@ -27,7 +27,7 @@ void TMainForm::setRowTicked(int row, bool ticked)
 {
     ui->NextGridFileList->setCellBool(row, FileListColumnChecked, ticked);
     ui->NextGridFileList->setCellTextColor(row, FileListColumnFileNameNew,
-                                       ticked ? palette().color(QPalette::WindowText) : kUntickedNameColor);
+                                           ticked ? palette().color(QPalette::WindowText) : kUntickedNameColor);
 }
 
 void TMainForm::setTicks(const QList<int> &rows, std::optional<bool> ticked)

@@ -155,14 +155,14 @@ void TMainForm::RadioButtonRenameClick()
     for (int row = 0; row < rows; ++row) {
         if (!rename || !ui->NextGridFileList->cellBool(row, FileListColumnChecked)) {
             ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew,
-                                          ui->NextGridFileList->cellText(row, FileListColumnFileName));
+                                              ui->NextGridFileList->cellText(row, FileListColumnFileName));
             continue;
         }
         cells.clear();
         for (int column = 0; column < FileListColumnCount; ++column)
             cells.append(ui->NextGridFileList->cellText(row, column));
         ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew,
-                                      BatchRename::previewName(expression, cells, row + 1, rows, options));
+                                          BatchRename::previewName(expression, cells, row + 1, rows, options));
     }
 }
 
@@ -174,7 +174,7 @@ void TMainForm::RadioButtonNoRenameClick()
     Platform::GridUpdateLocker update(ui->NextGridFileList);
     for (int row = 0; row < rows; ++row)
         ui->NextGridFileList->setCellText(row, FileListColumnFileNameNew,
-                                      ui->NextGridFileList->cellText(row, FileListColumnFileName));
+                                          ui->NextGridFileList->cellText(row, FileListColumnFileName));
 }
 
 void TMainForm::MMenuGoRenameClick()

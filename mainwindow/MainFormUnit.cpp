@@ -307,7 +307,7 @@ void TMainForm::FormCreate()
     ui->PanelRzProgressBar->setMaximumHeight(QWIDGETSIZE_MAX);
     const int edge = LayoutScale::scaled(1, m_sizes.DPI);
     ui->PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + m_sizes.DPI_PanelRzProgressBarPadding1, edge,
-                                    ui->PanelRzProgressBar->width(), ui->StatusBar->height() - edge);
+                                        ui->PanelRzProgressBar->width(), ui->StatusBar->height() - edge);
 
     ui->RzPageControl->tabBar()->hide();
 
@@ -422,7 +422,7 @@ void TMainForm::StatusBarResize()
         - m_sizes.DPI_PanelRzProgressBarPadding2;
     const int edge = LayoutScale::scaled(1, m_sizes.DPI);
     ui->PanelRzProgressBar->setGeometry(m_statusPanels[0]->width() + m_sizes.DPI_PanelRzProgressBarPadding1, edge,
-                                    qMax(0, width), ui->StatusBar->height() - edge);
+                                        qMax(0, width), ui->StatusBar->height() - edge);
 }
 
 void TMainForm::RzGroupBox1Resize()
@@ -430,7 +430,7 @@ void TMainForm::RzGroupBox1Resize()
     // The grid fills the frame below its banner.
     ui->NextGridFileList->setGeometry(ui->RzGroupBox1->contentsRect());
     ui->PanelMiniToolbarRename->move(ui->RzGroupBox1->width() - ui->PanelMiniToolbarRename->width(),
-                                 ui->PanelMiniToolbarRename->y());
+                                     ui->PanelMiniToolbarRename->y());
 }
 
 void TMainForm::RzToolbarResize()
