@@ -20,6 +20,7 @@
 
 #include "platform/FileRename.h"
 #include "platform/OnDemandLibrary.h"
+#include "platform/ReadLease.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -354,8 +355,12 @@ FileOperationItem copyOne(const QString &source, int dirFd, const QString &folde
     return succeeded(source, pathInFolder(folder, file.name), false);
 }
 
+// Why a file that another program writes stays where it is.
+const QString WrittenElsewhere = u"文件正被其他程序写入，已留在原处"_s;
+
 // A move between file systems: a durable copy first, and the source goes
-// only when the copy is complete and the source did not change meanwhile.
+// only when the copy is complete, the source did not change meanwhile and
+// no other program holds it open for writing.
 FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &folder,
                              const QString &name, Transfer &transfer)
 {
@@ -364,6 +369,13 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
     if (fd < 0)
         return failed(source, -fd);
     const Descriptor in(fd);
+    // Unlinking a file that another program still writes would send its
+    // later bytes into a file that no path names any more.
+    if (isOpenForWritingElsewhere(in.get()))
+        return failed(source, WrittenElsewhere);
+    // A writer arriving during the copy is not kept waiting for us: its
+    // writes show in the file's state, and its open is seen below.
+    releaseReadLease(in.get());
     const NewFile file = copyIntoFolder(in.get(), before, dirFd, name, true, transfer);
     if (file.error != 0)
         return failed(source, file.error);
@@ -381,6 +393,12 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
     struct stat atPath {};
     if (::stat(sourcePath.constData(), &atPath) != 0 || !sameFile(after, atPath))
         return succeeded(source, pathInFolder(folder, file.name), true);
+    // Asked again last thing: a writer that opened the file during the copy
+    // may not have written yet.
+    if (isOpenForWritingElsewhere(in.get())) {
+        ::unlinkat(dirFd, encoded(file.name).constData(), 0);
+        return failed(source, WrittenElsewhere);
+    }
     if (::unlink(sourcePath.constData()) != 0) {
         const int error = errno;
         if (error == ENOENT)

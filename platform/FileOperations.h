@@ -63,7 +63,9 @@ FileOperationResult copyFilesToFolder(const QStringList &sources, const QString 
 // across file systems it is copied, flushed to disk and checked, and only
 // then the source is deleted. When another program deletes or replaces the
 // source while it is copied, the complete copy is the only one left of the
-// file: it stays, and the file counts as moved. A file already in
+// file: it stays, and the file counts as moved. A file that another program
+// holds open for writing is not moved across file systems (its later writes
+// would be lost): it stays, no copy is left, and it fails. A file already in
 // targetFolder stays where and as it is and counts as moved in place.
 FileOperationResult moveFilesToFolder(const QStringList &sources, const QString &targetFolder,
                                       const FileOperationProgress &progress = {});

@@ -23,4 +23,9 @@ bool isOpenForWritingElsewhere(int fd)
     return errno == EAGAIN;
 }
 
+void releaseReadLease(int fd)
+{
+    static_cast<void>(::fcntl(fd, F_SETLEASE, F_UNLCK));
+}
+
 } // namespace Platform

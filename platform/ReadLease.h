@@ -10,4 +10,8 @@ namespace Platform {
 // as free.
 bool isOpenForWritingElsewhere(int fd);
 
+// Gives up the lease that isOpenForWritingElsewhere took on `fd`, so that a
+// writer's open no longer waits for us while we keep the file open.
+void releaseReadLease(int fd);
+
 } // namespace Platform

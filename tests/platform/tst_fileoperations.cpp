@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <csignal>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -91,6 +93,8 @@ private slots:
     void fullDisk();
     void sourceGoesDuringMove_data();
     void sourceGoesDuringMove();
+    void writerElsewhere_data();
+    void writerElsewhere();
     void trash();
     void trashRefused();
     void trashOnASystemMount();
@@ -535,6 +539,82 @@ void TestFileOperations::sourceGoesDuringMove()
     QCOMPARE(result.items.at(0).outcome.value(), dir.filePath(u"x.cia"_s));
     QCOMPARE(readFile(dir.filePath(u"x.cia"_s)), data);
     QCOMPARE(readFile(source), replaced ? QByteArray("somebody else's file") : QByteArray("<missing>"));
+}
+
+void TestFileOperations::writerElsewhere_data()
+{
+    // When the writer opens the file: before the move, during the copy (and
+    // keeps it open without writing yet), or during the copy and closes it
+    // again without writing.
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<bool>("acrossFileSystems");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("open before, across file systems") << u"before"_s << true << false;
+    QTest::newRow("opened during the copy, idle") << u"during"_s << true << false;
+    QTest::newRow("opened and closed during the copy") << u"during, closed"_s << true << true;
+    QTest::newRow("open before, same file system: renamed") << u"before"_s << false << true;
+}
+
+void TestFileOperations::writerElsewhere()
+{
+    QFETCH(QString, opens);
+    QFETCH(bool, acrossFileSystems);
+    QFETCH(bool, moved);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"downloading.cia"_s);
+    const QByteArray data(2 * 1024 * 1024 + 3, 'w');
+    QVERIFY(TestSupport::writeFile(source, data));
+    if (!TestSupport::leasesGranted(source))
+        QSKIP("this file system grants no leases, so a writer elsewhere cannot be told");
+    std::optional<QTemporaryDir> other;
+    QString target = dir.filePath(u"to"_s);
+    if (acrossFileSystems) {
+        const QString otherBase = otherFileSystemBase(dir.path());
+        if (otherBase.isEmpty())
+            QSKIP("no second file system to move across (/dev/shm is missing or on the same device)");
+        other.emplace(otherBase + u"/tst_fileoperations-XXXXXX"_s);
+        target = other->path();
+    } else {
+        QVERIFY(QDir().mkpath(target));
+    }
+
+    // Another open file description for writing is what another program's
+    // open would be. Non-blocking: an open that a lease of ours would hold
+    // up fails instead of waiting.
+    int writer = -1;
+    const auto openWriter = [&] {
+        writer = ::open(QFile::encodeName(source).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    };
+    if (opens == u"before"_s)
+        openWriter();
+    bool opened = writer >= 0;
+    const FileOperationResult result = Platform::moveFilesToFolder({source}, target, [&](quint64, quint64) {
+        if (opens != u"before"_s && !opened) {
+            openWriter();
+            opened = writer >= 0;
+            if (opens == u"during, closed"_s)
+                ::close(std::exchange(writer, -1));
+        }
+        return true;
+    });
+    QVERIFY2(opened, "the writer's open was held up or refused");
+    const QString movedTo = QDir(target).filePath(u"downloading.cia"_s);
+    QCOMPARE(result.ok(), moved);
+    QCOMPARE(result.items.at(0).sourceRemoved, moved);
+    if (moved) {
+        QCOMPARE(result.items.at(0).outcome.value(), movedTo);
+    } else {
+        QCOMPARE(result.items.at(0).outcome.error().text, u"文件正被其他程序写入，已留在原处"_s);
+        QVERIFY(entries(target).isEmpty());
+    }
+    // What the writer writes afterwards lands in the file that stands under
+    // a name: the source left in place, or the renamed file.
+    if (writer >= 0) {
+        QCOMPARE(::write(writer, "later", 5), ssize_t(5));
+        ::close(writer);
+    }
+    const QByteArray expected = opens == u"during, closed"_s ? data : data + "later";
+    QCOMPARE(readFile(moved ? movedTo : source), expected);
 }
 
 void TestFileOperations::trash()
