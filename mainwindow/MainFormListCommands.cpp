@@ -2,6 +2,7 @@
 // rows, clearing the list and fitting the columns.
 #include "mainwindow/MainFormUnit.h"
 
+#include <cerrno>
 #include <numeric>
 
 #include <QDir>
@@ -188,22 +189,29 @@ void TMainForm::SpeedButtonAutoFitClick()
 
 namespace {
 
+// The files a user's cancel stopped are no failure to report.
+bool stoppedByCancel(const Platform::FileOperationItem &item, bool cancelled)
+{
+    return cancelled && item.outcome.error().code == ECANCELED;
+}
+
 // The lead-in names the operation and the target folder once; each failed
-// file follows on a line of its own with the system's reason.
-QString failureText(const QString &leadIn, const Platform::FileOperationResult &result)
+// file follows on a line of its own with the system's reason. Empty when
+// nothing failed but what the cancel stopped.
+QString failureText(const QString &leadIn, const Platform::FileOperationResult &result, bool cancelled)
 {
     QStringList lines{leadIn};
     for (const Platform::FileOperationItem &item : result.items) {
-        if (!item.outcome)
+        if (!item.outcome && !stoppedByCancel(item, cancelled))
             lines.append(QDir::toNativeSeparators(item.source) + u"：" + item.outcome.error().text);
     }
-    return lines.join(u'\n');
+    return lines.size() > 1 ? lines.join(u'\n') : QString();
 }
 
 } // namespace
 
 void TMainForm::finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
-                                    const QString &doneText, const QString &failedText)
+                                    const QString &doneText, const QString &failedText, bool cancelled)
 {
     // Rows whose file left go, also when others failed: their files are
     // no longer where the rows say.
@@ -213,11 +221,12 @@ void TMainForm::finishFileOperation(const QList<int> &rows, const Platform::File
             gone.append(rows.at(i));
     }
     removeRows(gone);
-    if (result.ok()) {
+    if (result.ok() && !cancelled) {
         Platform::messageBox(this, doneText, u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    Platform::messageBox(this, failureText(failedText, result), u"温馨提示"_s, QMessageBox::Warning, QMessageBox::Ok);
+    if (const QString failures = failureText(failedText, result, cancelled); !failures.isEmpty())
+        Platform::messageBox(this, failures, u"温馨提示"_s, QMessageBox::Warning, QMessageBox::Ok);
 }
 
 void TMainForm::copyOrMoveSelectedFiles(bool move)
@@ -243,19 +252,22 @@ void TMainForm::copyOrMoveSelectedFiles(bool move)
 
     const QStringList sources = rowFilePathNames(rows);
     Platform::FileOperationResult result;
+    bool cancelled = false;
     {
-        auto progress = beginProgress(move ? u"正在移动文件"_s : u"正在复制文件"_s);
+        auto progress = beginProgress(move ? u"正在移动文件"_s : u"正在复制文件"_s, true);
         const auto report = [&progress](quint64 done, quint64 total) {
             progress->pumpMessages();
             progress->setProgress(qint64(done / 1024), qint64(total / 1024));
-            return true;
+            return !progress->cancelled();
         };
         result = move ? Platform::moveFilesToFolder(sources, target, report)
                       : Platform::copyFilesToFolder(sources, target, report);
+        cancelled = progress->cancelled();
     }
     const QString folder = QDir::toNativeSeparators(target);
     finishFileOperation(rows, result, move ? u"所选文件移动完毕。"_s : u"所选文件复制完毕。"_s,
-                        move ? u"以下文件未能移动到“%1”："_s.arg(folder) : u"以下文件未能复制到“%1”："_s.arg(folder));
+                        move ? u"以下文件未能移动到“%1”："_s.arg(folder) : u"以下文件未能复制到“%1”："_s.arg(folder),
+                        cancelled);
 }
 
 void TMainForm::PopupMenuFileListSelectedFileCopyClick()

@@ -595,25 +595,34 @@ void TMainForm::LoadComboBoxItems(const QString &section, QComboBox *combo)
         combo->setEditText(text);
 }
 
-std::unique_ptr<TMainForm::ProgressScope> TMainForm::beginProgress(const QString &caption)
+std::unique_ptr<TMainForm::ProgressScope> TMainForm::beginProgress(const QString &caption, bool cancellable)
 {
-    return std::make_unique<ProgressScope>(*this, caption);
+    return std::make_unique<ProgressScope>(*this, caption, cancellable);
 }
 
-TMainForm::ProgressScope::ProgressScope(TMainForm &form, const QString &caption)
+TMainForm::ProgressScope::ProgressScope(TMainForm &form, const QString &caption, bool cancellable)
     : m_form(form)
 {
     m_form.ui->RzProgressBar->setValue(0);
+    m_form.ui->ProgressCancelButton->setVisible(cancellable);
+    m_form.ui->ProgressCancelButton->setEnabled(cancellable);
+    if (cancellable)
+        m_cancelConnection = QObject::connect(m_form.ui->ProgressCancelButton, &QAbstractButton::clicked,
+                                              [this] { m_cancelled = true; });
     m_form.ui->PanelRzProgressBar->show();
     m_form.ui->PanelRzProgressBar->raise();
     m_form.ui->RzStatusPaneStatusBar->setText(caption);
     m_form.ui->RzStatusPaneStatusBar->repaint();
     m_blocker = std::make_unique<Platform::InputBlocker>(&m_form);
+    if (cancellable)
+        m_blocker->setCancelButton(m_form.ui->ProgressCancelButton);
 }
 
 TMainForm::ProgressScope::~ProgressScope()
 {
+    QObject::disconnect(m_cancelConnection);
     m_form.ui->PanelRzProgressBar->hide();
+    m_form.ui->ProgressCancelButton->hide();
     m_blocker.reset();
 }
 

@@ -68,9 +68,11 @@ public:
     static QString settingsPathForExecutable(const QString &executablePath);
 
     // Shows the progress panel and refuses input to the window until the
-    // returned object is destroyed, also when an error passes.
+    // returned object is destroyed, also when an error passes. A cancellable
+    // operation's panel has a Cancel button (Escape presses it), the one
+    // input that still passes.
     class ProgressScope;
-    std::unique_ptr<ProgressScope> beginProgress(const QString &caption);
+    std::unique_ptr<ProgressScope> beginProgress(const QString &caption, bool cancellable = false);
 
     // The settings as they stand in memory, to be written at close.
     const Platform::IniStore &settings() const;
@@ -216,8 +218,10 @@ private:
     void removeRows(const QList<int> &rows);
     void showFileListPopup(const QPoint &position);
     void copyOrMoveSelectedFiles(bool move);
+    // A cancelled operation shows no success, and of its failures only those
+    // the cancel did not cause.
     void finishFileOperation(const QList<int> &rows, const Platform::FileOperationResult &result,
-                             const QString &doneText, const QString &failedText);
+                             const QString &doneText, const QString &failedText, bool cancelled = false);
 
     void SetFunctionMode(int Mode);
     void writeFunctionMode(int mode);
@@ -252,7 +256,7 @@ private:
 class TMainForm::ProgressScope final
 {
 public:
-    ProgressScope(TMainForm &form, const QString &caption);
+    ProgressScope(TMainForm &form, const QString &caption, bool cancellable);
     ~ProgressScope();
     ProgressScope(const ProgressScope &) = delete;
     ProgressScope &operator=(const ProgressScope &) = delete;
@@ -261,6 +265,8 @@ public:
     void pumpMessages();
     // Whole percent of done / total, truncated.
     void setProgress(qint64 done, qint64 total);
+    // The user pressed Cancel.
+    bool cancelled() const { return m_cancelled; }
 
 private:
     static constexpr qint64 kPumpIntervalMs = 10;
@@ -268,4 +274,6 @@ private:
     TMainForm &m_form;
     std::unique_ptr<Platform::InputBlocker> m_blocker;
     QElapsedTimer m_sincePump;
+    QMetaObject::Connection m_cancelConnection;
+    bool m_cancelled = false;
 };

@@ -1,7 +1,9 @@
 #include "platform/InputBlocker.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace Platform {
@@ -46,6 +48,12 @@ QWidget *owningWindow(QObject *object)
     return nullptr;
 }
 
+bool isEscape(const QEvent *event)
+{
+    return (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
 } // namespace
 
 InputBlocker::InputBlocker(QWidget *window)
@@ -56,6 +64,11 @@ InputBlocker::InputBlocker(QWidget *window)
 }
 
 InputBlocker::~InputBlocker() = default;
+
+void InputBlocker::setCancelButton(QAbstractButton *button)
+{
+    m_cancelButton = button;
+}
 
 bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 {
@@ -68,6 +81,19 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
         window = window->parentWidget()->window();
     if (window != m_window)
         return false;
+    if (m_cancelButton && m_cancelButton->isVisible() && m_cancelButton->isEnabled()) {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget && (widget == m_cancelButton || m_cancelButton->isAncestorOf(widget)))
+            return false;
+        if (isEscape(event)) {
+            // Taken as a key press rather than as any shortcut of the window.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                m_cancelButton->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Close) {
         // Only the user's close request is refused; the program may still close.
         if (!event->spontaneous())

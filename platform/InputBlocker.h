@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
 class QWidget;
 
 namespace Platform {
@@ -22,11 +23,17 @@ public:
     InputBlocker(const InputBlocker &) = delete;
     InputBlocker &operator=(const InputBlocker &) = delete;
 
+    // The one way out of the operation: while button (of the window) shows
+    // and is enabled, the user's input reaches it, and Escape anywhere in
+    // the window clicks it. Null takes it back.
+    void setCancelButton(QAbstractButton *button);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_window;
+    QPointer<QAbstractButton> m_cancelButton;
 };
 
 } // namespace Platform

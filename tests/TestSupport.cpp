@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDirIterator>
@@ -59,6 +60,17 @@ bool leasesGranted(const QString &path)
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
     ::close(fd);
     return granted;
+}
+
+QString otherFileSystemBase(const QString &than)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    struct stat a {};
+    struct stat b {};
+    if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable()
+        || ::stat(QFile::encodeName(shm).constData(), &a) != 0 || ::stat(QFile::encodeName(than).constData(), &b) != 0)
+        return {};
+    return a.st_dev != b.st_dev ? shm : QString();
 }
 
 QStringList connectionWarnings(const std::function<void()> &build)

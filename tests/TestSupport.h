@@ -32,6 +32,10 @@ QByteArray patternBytes(qint64 size, int seed = 0);
 // Whether the file system of `path` grants read leases (tmpfs and ext4 do).
 bool leasesGranted(const QString &path);
 
+// A folder (/dev/shm) on another file system than `than`, to move across;
+// empty when this machine has none.
+QString otherFileSystemBase(const QString &than);
+
 // The warnings of connections that found no slot or signal while `build`
 // ran: a window's layout that binds an event to a handler it lacks.
 QStringList connectionWarnings(const std::function<void()> &build);

@@ -61,5 +61,6 @@ MainFormControls::MainFormControls(const TMainForm &form)
     , PanelRzProgressBar(child<QFrame>(&form, u"PanelRzProgressBar"_s))
     , RzStatusPaneStatusBar(child<QLabel>(&form, u"RzStatusPaneStatusBar"_s))
     , RzProgressBar(child<QProgressBar>(&form, u"RzProgressBar"_s))
+    , ProgressCancelButton(child<QToolButton>(&form, u"ProgressCancelButton"_s))
 {
 }

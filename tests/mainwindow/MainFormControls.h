@@ -88,4 +88,5 @@ struct MainFormControls
     QFrame *PanelRzProgressBar;
     QLabel *RzStatusPaneStatusBar;
     QProgressBar *RzProgressBar;
+    QToolButton *ProgressCancelButton;
 };

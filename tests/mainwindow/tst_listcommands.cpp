@@ -1,9 +1,12 @@
 #include <cerrno>
+#include <optional>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +19,8 @@
 #include "titleinfo/CiaFixture.h"
 
 using namespace Qt::Literals::StringLiterals;
+using TestSupport::entries;
+using TestSupport::otherFileSystemBase;
 
 class TestListCommands : public QObject
 {
@@ -252,6 +257,122 @@ private slots:
         QCOMPARE(m_lastText, u"以下文件未能放入回收站：\n"_s + file + u"：不是文件夹"_s);
         if (!disk.isMounted())
             QSKIP("cannot mount a small tmpfs here for the full disk (needs root or CAP_SYS_ADMIN)");
+    }
+
+    void moveLeavesAFileAnotherProgramWrites()
+    {
+        // A download that another program has open for writing, idle for the
+        // moment, moved to another file system together with a file at rest.
+        const QString held = m_form->rowFilePathName(0);
+        const QString atRest = m_form->rowFilePathName(1);
+        if (!TestSupport::leasesGranted(held))
+            QSKIP("this file system grants no leases, so a writer elsewhere cannot be told");
+        const QString otherBase = otherFileSystemBase(m_filesDir->path());
+        if (otherBase.isEmpty())
+            QSKIP("no second file system to move across (/dev/shm is missing or on the same device)");
+        QTemporaryDir target(otherBase + u"/tst_listcommands-XXXXXX"_s);
+        QVERIFY(target.isValid());
+        const QByteArray before = TestSupport::readFile(held);
+
+        QProcess writer;
+        writer.start(u"sh"_s, {u"-c"_s, u"exec 3>>\"$1\" && echo ready && read go && printf later >&3"_s, u"sh"_s, held});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
+
+        m_dialogAnswer = target.path();
+        grid()->setSelectedRows({0, 1});
+        m_form->PopupMenuFileListSelectedFileMoveClick();
+        QCOMPARE(m_lastText, u"以下文件未能移动到“%1”：\n%2：文件正被其他程序写入，已留在原处"_s.arg(target.path(), held));
+        QCOMPARE(entries(target.path()), QStringList{u"r1.cia"_s});
+        QVERIFY(!QFile::exists(atRest));
+        QCOMPARE(rowOrder(), u"0234"_s);
+        QVERIFY(m_form->loadedFilePathNames().contains(held));
+
+        // The writer's next bytes reach the file its row names.
+        writer.write("go\n");
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(TestSupport::readFile(held), before + "later");
+    }
+
+    void cancelStopsACopyOrMove_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("escape"); // else the button is clicked
+        QTest::newRow("copy, button") << false << false;
+        QTest::newRow("copy, Escape") << false << true;
+        QTest::newRow("move to another file system, button") << true << false;
+        QTest::newRow("move to another file system, Escape") << true << true;
+    }
+
+    void cancelStopsACopyOrMove()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, escape);
+        std::optional<QTemporaryDir> target;
+        if (move) {
+            const QString otherBase = otherFileSystemBase(m_filesDir->path());
+            if (otherBase.isEmpty())
+                QSKIP("no second file system to move across (/dev/shm is missing or on the same device)");
+            target.emplace(otherBase + u"/tst_listcommands-XXXXXX"_s);
+        } else {
+            target.emplace();
+        }
+        QVERIFY(target->isValid());
+        // Four large files, sparse past their CIA headers: only their size
+        // matters to the progress.
+        constexpr qint64 size = 16 * 1024 * 1024;
+        QStringList sources;
+        for (int row = 0; row < 4; ++row) {
+            sources.append(m_form->rowFilePathName(row));
+            QVERIFY(QFile(sources.constLast()).resize(size));
+        }
+
+        // Pressed once half the bytes are through: the second file is then in
+        // progress (its last bytes copied, the file not yet finished).
+        bool pressed = false;
+        QList<int> selectionWhilePressed;
+        const QMetaObject::Connection connection =
+            connect(m_ui->RzProgressBar, &QProgressBar::valueChanged, this, [&](int percent) {
+                if (pressed || percent < 50)
+                    return;
+                pressed = true;
+                QVERIFY(m_ui->ProgressCancelButton->isVisible());
+                // Other input stays refused.
+                QTest::keyClick(grid(), Qt::Key_A, Qt::ControlModifier);
+                QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(grid()->model()->index(4, FileListColumnFileName)).center());
+                selectionWhilePressed = grid()->selectedRows();
+                if (escape)
+                    QTest::keyClick(grid(), Qt::Key_Escape);
+                else
+                    QTest::mouseClick(m_ui->ProgressCancelButton, Qt::LeftButton);
+            });
+        grid()->setSelectedRows({0, 1, 2, 3});
+        m_dialogAnswer = target->path();
+        const int asked = m_asked;
+        if (move)
+            m_form->PopupMenuFileListSelectedFileMoveClick();
+        else
+            m_form->PopupMenuFileListSelectedFileCopyClick();
+        disconnect(connection);
+
+        QVERIFY(pressed);
+        QCOMPARE(selectionWhilePressed, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(m_asked, asked); // no success, and nothing the cancel caused is a failure
+        QVERIFY(!m_ui->PanelRzProgressBar->isVisible());
+        // The first file is done; the one in progress left nothing behind.
+        QCOMPARE(entries(target->path()), QStringList{u"r0.cia"_s});
+        QCOMPARE(QFileInfo(target->filePath(u"r0.cia"_s)).size(), size);
+        QCOMPARE(QFileInfo::exists(sources.at(0)), !move);
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(QFileInfo(sources.at(i)).size(), size);
+        QCOMPARE(rowOrder(), move ? u"1234"_s : u"01234"_s);
+        QCOMPARE(m_form->loadedFilePathNames().size(), move ? 4 : 5);
+
+        // The next operation offers no Cancel unless it is one to cancel.
+        m_form->MMenuFileAddAFolderClick();
+        QVERIFY(!m_ui->ProgressCancelButton->isVisible());
     }
 
     void popupEnablesBySelection()

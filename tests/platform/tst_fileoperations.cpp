@@ -22,6 +22,7 @@
 using namespace Qt::Literals::StringLiterals;
 using Platform::FileOperationResult;
 using TestSupport::entries;
+using TestSupport::otherFileSystemBase;
 using TestSupport::readFile;
 
 namespace {
@@ -36,15 +37,6 @@ struct stat statOf(const QString &path)
 QByteArray contentFor(const QString &name)
 {
     return "content of " + name.toUtf8();
-}
-
-// A second file system to move across, when this machine has one.
-QString otherFileSystemBase(const QString &than)
-{
-    const QString shm = u"/dev/shm"_s;
-    if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
-        return {};
-    return statOf(shm).st_dev != statOf(than).st_dev ? shm : QString();
 }
 
 // Limits the size of files this process writes, so that a copy fails partway.
