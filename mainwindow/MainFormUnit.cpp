@@ -21,6 +21,7 @@
 #include "mainwindow/ComboHistory.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/LayoutScale.h"
+#include "mainwindow/ProgramVersion.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
 #include "platform/InputBlocker.h"
@@ -29,8 +30,6 @@
 #include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-const QString ProgramVersion = u"1.3"_s;
 
 namespace {
 
