@@ -3,7 +3,7 @@
 #include <QSysInfo>
 #include <QTabBar>
 
-#include "mainwindow/MainFormUnit.h"
+#include "mainwindow/ProgramVersion.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "mainwindow/MainFormUnit.h"
+#include "mainwindow/ProgramVersion.h"
 #include "platform/Dialogs.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "mainwindow/MainFormSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/NetworkInfo.h"
 
@@ -21,6 +22,18 @@ const std::array<QStringView, 48> NintendoMACPrefixList = {
 };
 
 namespace {
+
+constexpr int digitsValue(QStringView digits)
+{
+    int value = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        value = value * 10 + (digits[i].unicode() - u'0');
+    return value;
+}
+
+// A box that starts with its stored default reads as the default reading.
+static_assert(digitsValue(MainFormSettings::SocketPort.defaultValue) == DefaultSocketPort);
+static_assert(digitsValue(MainFormSettings::HTTPPort.defaultValue) == DefaultHttpPort);
 
 const QRegularExpression &addressPattern()
 {
@@ -148,12 +161,12 @@ int bufferSizeKiBFromText(const QString &text)
 
 QString remoteIPHistorySection()
 {
-    return u"DATAStore_RzComboBoxRemoteIP"_s;
+    return MainFormSettings::RemoteIPHistory.toString();
 }
 
 QString computerIPHistorySection()
 {
-    return u"DATAStore_RzComboBoxComputerIP"_s;
+    return MainFormSettings::ComputerIPHistory.toString();
 }
 
 PreflightResult PreflightCheck(QWidget *owner, const PreflightInput &input)

@@ -6,21 +6,16 @@
 #include <initializer_list>
 
 #include "mainwindow/FBISettings.h"
+#include "mainwindow/MainFormSettings.h"
 
 #include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QString kConfig = u"Config"_s;
-
-} // namespace
-
 void TMainForm::RzComboBoxFBIVersionChange()
 {
     const int index = ui->RzComboBoxFBIVersion->currentIndex();
-    RzRegIniFile.writeInteger(kConfig, u"FBIVersion"_s, index);
+    MainFormSettings::FBIVersion.write(RzRegIniFile, index);
     const bool urlList = index == FBISettings::UrlListVersionIndex;
     ui->RzLabelBufSize->setVisible(!urlList);
     ui->RzComboBoxBufSize->setVisible(!urlList);

@@ -12,6 +12,7 @@
 #include "mainwindow/FileGathering.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/FileListRowBuilder.h"
+#include "mainwindow/MainFormSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/FileInfo.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
@@ -20,10 +21,10 @@
 #include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace Settings = MainFormSettings;
 
 namespace {
 
-const QString kConfig = u"Config"_s;
 const QString kCiaExt = u".cia"_s;
 const QColor kNoSmdhColor(0xFF, 0x00, 0xFF);
 
@@ -184,26 +185,26 @@ void TMainForm::RzURLLabelSomeMessageClick()
 
 void TMainForm::writeTitleChoice(bool autoEng, bool autoJpn, bool user)
 {
-    RzRegIniFile.writeBool(kConfig, u"GameNameShowAutoEng"_s, autoEng);
-    RzRegIniFile.writeBool(kConfig, u"GameNameShowAutoJpn"_s, autoJpn);
-    RzRegIniFile.writeBool(kConfig, u"GameNameShowUser"_s, user);
+    Settings::GameNameShowAutoEng.write(RzRegIniFile, autoEng);
+    Settings::GameNameShowAutoJpn.write(RzRegIniFile, autoJpn);
+    Settings::GameNameShowUser.write(RzRegIniFile, user);
     ui->RzComboBox4->setEnabled(user);
     ToolButtonReloadClick();
 }
 
 void TMainForm::writeAgeChoice(bool autoEng, bool autoJpn, bool user)
 {
-    RzRegIniFile.writeBool(kConfig, u"GameAgeShowAutoEng"_s, autoEng);
-    RzRegIniFile.writeBool(kConfig, u"GameAgeShowAutoJpn"_s, autoJpn);
-    RzRegIniFile.writeBool(kConfig, u"GameAgeShowUser"_s, user);
+    Settings::GameAgeShowAutoEng.write(RzRegIniFile, autoEng);
+    Settings::GameAgeShowAutoJpn.write(RzRegIniFile, autoJpn);
+    Settings::GameAgeShowUser.write(RzRegIniFile, user);
     ui->RzComboBox3->setEnabled(user);
     ToolButtonReloadClick();
 }
 
 void TMainForm::writeSourceChoice(bool readData)
 {
-    RzRegIniFile.writeBool(kConfig, u"ReadDataInfoShow"_s, readData);
-    RzRegIniFile.writeBool(kConfig, u"ExternalDataInfoShow"_s, !readData);
+    Settings::ReadDataInfoShow.write(RzRegIniFile, readData);
+    Settings::ExternalDataInfoShow.write(RzRegIniFile, !readData);
     ToolButtonReloadClick();
 }
 
@@ -258,13 +259,13 @@ void TMainForm::RadioButtonExternalDataClick()
 
 void TMainForm::RzComboBox3Change()
 {
-    RzRegIniFile.writeInteger(kConfig, u"GameAgeShowUserIndex"_s, ui->RzComboBox3->currentIndex());
+    Settings::GameAgeShowUserIndex.write(RzRegIniFile, ui->RzComboBox3->currentIndex());
     ToolButtonReloadClick();
 }
 
 void TMainForm::RzComboBox4Change()
 {
-    RzRegIniFile.writeInteger(kConfig, u"GameNameShowUserIndex"_s, ui->RzComboBox4->currentIndex());
+    Settings::GameNameShowUserIndex.write(RzRegIniFile, ui->RzComboBox4->currentIndex());
     ToolButtonReloadClick();
 }
 
@@ -294,18 +295,18 @@ void TMainForm::MMenuFileAddFilesClick()
 
 void TMainForm::MMenuFileAddAFolderClick()
 {
-    const QString start = RzRegIniFile.readString(kConfig, u"SelectFolderDialogInitFolderName"_s);
-    QSize size(RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogFormWidth"_s, 500),
-               RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogFormHeight"_s, 400));
+    const QString start = Settings::SelectFolderDialogInitFolderName.read(RzRegIniFile);
+    QSize size(Settings::SelectFolderDialogFormWidth.read(RzRegIniFile),
+               Settings::SelectFolderDialogFormHeight.read(RzRegIniFile));
     const QString folder = Platform::getExistingDirectory(this, u"请选择一个文件夹"_s, start, &size);
     if (folder.isEmpty())
         return;
     StartTimeCounter(0);
-    RzRegIniFile.writeString(kConfig, u"SelectFolderDialogInitFolderName"_s, folder);
-    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogFormWidth"_s, size.width());
-    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogFormHeight"_s, size.height());
+    Settings::SelectFolderDialogInitFolderName.write(RzRegIniFile, folder);
+    Settings::SelectFolderDialogFormWidth.write(RzRegIniFile, size.width());
+    Settings::SelectFolderDialogFormHeight.write(RzRegIniFile, size.height());
     ui->RzComboBoxPath->setEditText(folder);
-    AddComboHistory(u"DATAStore_RzComboBoxPath"_s, ui->RzComboBoxPath);
+    AddComboHistory(Settings::PathHistory.toString(), ui->RzComboBoxPath);
 
     QStringList list;
     std::unique_ptr<ProgressScope> scope;

@@ -10,6 +10,7 @@
 
 #include "mainwindow/FileGathering.h"
 #include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormSettings.h"
 #include "platform/DesktopLaunch.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOperations.h"
@@ -238,17 +239,17 @@ void TMainForm::copyOrMoveSelectedFiles(bool move)
                              u"温馨提示"_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    const QString kConfig = u"Config"_s;
-    QSize size(RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogShellFormWidth"_s, -1),
-               RzRegIniFile.readInteger(kConfig, u"SelectFolderDialogShellFormHeight"_s, -1));
+    namespace Settings = MainFormSettings;
+    QSize size(Settings::SelectFolderDialogShellFormWidth.read(RzRegIniFile),
+               Settings::SelectFolderDialogShellFormHeight.read(RzRegIniFile));
     const QString target = Platform::getExistingDirectory(
-        this, u"请选择目标文件夹"_s, RzRegIniFile.readString(kConfig, u"SelectFolderDialogShellInitFolderName"_s),
+        this, u"请选择目标文件夹"_s, Settings::SelectFolderDialogShellInitFolderName.read(RzRegIniFile),
         &size, Platform::FolderDialogButtons::WithNewFolder);
     if (target.isEmpty())
         return;
-    RzRegIniFile.writeString(kConfig, u"SelectFolderDialogShellInitFolderName"_s, target);
-    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogShellFormWidth"_s, size.width());
-    RzRegIniFile.writeInteger(kConfig, u"SelectFolderDialogShellFormHeight"_s, size.height());
+    Settings::SelectFolderDialogShellInitFolderName.write(RzRegIniFile, target);
+    Settings::SelectFolderDialogShellFormWidth.write(RzRegIniFile, size.width());
+    Settings::SelectFolderDialogShellFormHeight.write(RzRegIniFile, size.height());
 
     const QStringList sources = rowFilePathNames(rows);
     Platform::FileOperationResult result;

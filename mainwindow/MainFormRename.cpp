@@ -9,16 +9,11 @@
 
 #include "mainwindow/BatchRename.h"
 #include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormSettings.h"
 
 #include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-const QString kStoreCIARename = u"DATAStore_RzComboBoxCIARename"_s;
-
-} // namespace
 
 void TMainForm::setUpRename()
 {
@@ -146,7 +141,7 @@ void TMainForm::RadioButtonRenameClick()
     const int rows = ui->NextGridFileList->rowCount();
     if (rows == 0)
         return;
-    AddComboHistory(kStoreCIARename, ui->RzComboBoxCIARename);
+    AddComboHistory(MainFormSettings::RenameHistory.toString(), ui->RzComboBoxCIARename);
     const QString expression = ui->RzComboBoxCIARename->currentText();
     const bool rename = ui->RadioButtonRename->isChecked();
     const BatchRename::RenameOptions options{ui->Edit2->text(), ui->CheckBox1->isChecked()};

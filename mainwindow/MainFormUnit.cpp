@@ -21,6 +21,8 @@
 #include "mainwindow/ComboHistory.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/LayoutScale.h"
+#include "mainwindow/MainFormSettings.h"
+#include "mainwindow/ProgramVersion.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
 #include "platform/InputBlocker.h"
@@ -29,17 +31,14 @@
 #include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-const QString ProgramVersion = u"1.3"_s;
+namespace Settings = MainFormSettings;
 
 namespace {
 
-const QString kConfig = u"Config"_s;
-const QString kOperationConfig = u"Operation Config"_s;
-const QString kStorePath = u"DATAStore_RzComboBoxPath"_s;
-const QString kStoreRemoteIP = u"DATAStore_RzComboBoxRemoteIP"_s;
-const QString kStoreComputerIP = u"DATAStore_RzComboBoxComputerIP"_s;
-const QString kStoreCIARename = u"DATAStore_RzComboBoxCIARename"_s;
+const QString kStorePath = Settings::PathHistory.toString();
+const QString kStoreRemoteIP = Settings::RemoteIPHistory.toString();
+const QString kStoreComputerIP = Settings::ComputerIPHistory.toString();
+const QString kStoreCIARename = Settings::RenameHistory.toString();
 
 // There is no web site of our own; the link leads to the documentation of
 // the files this program manages.
@@ -163,7 +162,7 @@ TMainForm::TMainForm(const QString &iniFilePathName, QWidget *parent)
         if (item != ui->PopupMenuFileListReload && !item->isSeparator())
             addAction(item);
     }
-    RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, kConfig);
+    RzFormState = std::make_unique<Platform::WindowPlacement>(RzRegIniFile, Settings::Config.toString());
     for (QGroupBox *box : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3})
         setBoldCaption(box);
     // Port boxes take digits only.
@@ -311,7 +310,7 @@ void TMainForm::FormCreate()
 
     ui->RzPageControl->tabBar()->hide();
 
-    const int mode = RzRegIniFile.readInteger(kConfig, u"FunctionMode"_s, 0);
+    const int mode = Settings::FunctionMode.read(RzRegIniFile);
     if (mode >= 0 && mode <= 2)
         SetFunctionMode(mode);
 
@@ -327,46 +326,41 @@ void TMainForm::FormCreate()
 
 void TMainForm::readOptions()
 {
-    const auto readBool = [this](const QString &key, bool defaultValue) {
-        return RzRegIniFile.readBool(kConfig, key, defaultValue);
-    };
-    const auto readInt = [this](const QString &key, int defaultValue) {
-        return RzRegIniFile.readInteger(kConfig, key, defaultValue);
-    };
+    const auto read = [this](const auto &setting) { return setting.read(RzRegIniFile); };
 
-    ui->CheckBoxFlagFindDeepin->setChecked(readBool(u"FindDeepin"_s, true));
-    ui->CheckBoxAutoChecked->setChecked(readBool(u"AutoChecked"_s, false));
+    ui->CheckBoxFlagFindDeepin->setChecked(read(Settings::FindDeepin));
+    ui->CheckBoxAutoChecked->setChecked(read(Settings::AutoChecked));
 
-    setRadioChecked(ui->RadioButton4, readBool(u"GameNameShowAutoEng"_s, true));
-    setRadioChecked(ui->RadioButton5, readBool(u"GameNameShowAutoJpn"_s, false));
-    setRadioChecked(ui->RadioButton6, readBool(u"GameNameShowUser"_s, false));
-    setComboIndex(ui->RzComboBox4, readInt(u"GameNameShowUserIndex"_s, 0));
+    setRadioChecked(ui->RadioButton4, read(Settings::GameNameShowAutoEng));
+    setRadioChecked(ui->RadioButton5, read(Settings::GameNameShowAutoJpn));
+    setRadioChecked(ui->RadioButton6, read(Settings::GameNameShowUser));
+    setComboIndex(ui->RzComboBox4, read(Settings::GameNameShowUserIndex));
 
-    setRadioChecked(ui->RadioButton1, readBool(u"GameAgeShowAutoEng"_s, true));
-    setRadioChecked(ui->RadioButton2, readBool(u"GameAgeShowAutoJpn"_s, false));
-    setRadioChecked(ui->RadioButton3, readBool(u"GameAgeShowUser"_s, false));
-    setComboIndex(ui->RzComboBox3, readInt(u"GameAgeShowUserIndex"_s, 0));
+    setRadioChecked(ui->RadioButton1, read(Settings::GameAgeShowAutoEng));
+    setRadioChecked(ui->RadioButton2, read(Settings::GameAgeShowAutoJpn));
+    setRadioChecked(ui->RadioButton3, read(Settings::GameAgeShowUser));
+    setComboIndex(ui->RzComboBox3, read(Settings::GameAgeShowUserIndex));
 
-    setRadioChecked(ui->RadioButtonReadData, readBool(u"ReadDataInfoShow"_s, true));
-    setRadioChecked(ui->RadioButtonExternalData, readBool(u"ExternalDataInfoShow"_s, false));
+    setRadioChecked(ui->RadioButtonReadData, read(Settings::ReadDataInfoShow));
+    setRadioChecked(ui->RadioButtonExternalData, read(Settings::ExternalDataInfoShow));
 
-    ui->Edit2->setText(RzRegIniFile.readString(kConfig, u"MaohaoReplaceText"_s, u"："_s));
-    ui->CheckBox1->setChecked(readBool(u"Use0FillNumber"_s, true));
+    ui->Edit2->setText(read(Settings::MaohaoReplaceText));
+    ui->CheckBox1->setChecked(read(Settings::Use0FillNumber));
 
-    setComboIndex(ui->RzComboBoxFBIVersion, readInt(u"FBIVersion"_s, 0));
-    ui->RzComboBoxRemoteIP->setEditText(RzRegIniFile.readString(kConfig, u"3DSIP"_s));
-    ui->EditPort->setText(RzRegIniFile.readString(kConfig, u"SocketPort"_s, u"5000"_s));
-    setComboIndex(ui->RzComboBoxBufSize, readInt(u"BufferSize"_s, 2));
+    setComboIndex(ui->RzComboBoxFBIVersion, read(Settings::FBIVersion));
+    ui->RzComboBoxRemoteIP->setEditText(read(Settings::RemoteIP));
+    ui->EditPort->setText(read(Settings::SocketPort));
+    setComboIndex(ui->RzComboBoxBufSize, read(Settings::BufferSize));
     RzComboBoxBufSizeChange();
-    ui->EditHttpPort->setText(RzRegIniFile.readString(kConfig, u"HTTPPort"_s, u"8080"_s));
+    ui->EditHttpPort->setText(read(Settings::HTTPPort));
 }
 
 void TMainForm::FormClose()
 {
     AllFilePathNameList.clear();
-    RzRegIniFile.writeString(kConfig, u"3DSIP"_s, ui->RzComboBoxRemoteIP->currentText());
-    RzRegIniFile.writeString(kConfig, u"SocketPort"_s, ui->EditPort->text());
-    RzRegIniFile.writeString(kConfig, u"HTTPPort"_s, ui->EditHttpPort->text());
+    Settings::RemoteIP.write(RzRegIniFile, ui->RzComboBoxRemoteIP->currentText());
+    Settings::SocketPort.write(RzRegIniFile, ui->EditPort->text());
+    Settings::HTTPPort.write(RzRegIniFile, ui->EditHttpPort->text());
     if (const Platform::Result<void> saved = RzRegIniFile.save(); !saved)
         Platform::showError(saved.error().text);
 }
@@ -498,7 +492,7 @@ void TMainForm::SetFunctionMode(int Mode)
 
 void TMainForm::writeFunctionMode(int mode)
 {
-    RzRegIniFile.writeInteger(kConfig, u"FunctionMode"_s, mode);
+    Settings::FunctionMode.write(RzRegIniFile, mode);
     SetFunctionMode(mode);
 }
 
@@ -519,27 +513,27 @@ void TMainForm::MMenuViewMode2Click()
 
 void TMainForm::CheckBoxFlagFindDeepinClick()
 {
-    RzRegIniFile.writeBool(kConfig, u"FindDeepin"_s, ui->CheckBoxFlagFindDeepin->isChecked());
+    Settings::FindDeepin.write(RzRegIniFile, ui->CheckBoxFlagFindDeepin->isChecked());
 }
 
 void TMainForm::CheckBoxAutoCheckedClick()
 {
-    RzRegIniFile.writeBool(kConfig, u"AutoChecked"_s, ui->CheckBoxAutoChecked->isChecked());
+    Settings::AutoChecked.write(RzRegIniFile, ui->CheckBoxAutoChecked->isChecked());
 }
 
 void TMainForm::Edit2Change()
 {
-    RzRegIniFile.writeString(kConfig, u"MaohaoReplaceText"_s, ui->Edit2->text());
+    Settings::MaohaoReplaceText.write(RzRegIniFile, ui->Edit2->text());
 }
 
 void TMainForm::CheckBox1Click()
 {
-    RzRegIniFile.writeBool(kConfig, u"Use0FillNumber"_s, ui->CheckBox1->isChecked());
+    Settings::Use0FillNumber.write(RzRegIniFile, ui->CheckBox1->isChecked());
 }
 
 void TMainForm::RzComboBoxBufSizeChange()
 {
-    RzRegIniFile.writeInteger(kConfig, u"BufferSize"_s, ui->RzComboBoxBufSize->currentIndex());
+    Settings::BufferSize.write(RzRegIniFile, ui->RzComboBoxBufSize->currentIndex());
 }
 
 void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
@@ -548,7 +542,7 @@ void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         items.append(combo->itemText(i));
     const QString typed = combo->currentText();
-    const int maxCount = RzRegIniFile.readInteger(kOperationConfig, u"ComboBoxSavedNum"_s, 10);
+    const int maxCount = Settings::ComboBoxSavedNum.read(RzRegIniFile);
     const QString head = ComboHistory::addEntry(items, typed, maxCount);
     if (head.isNull())
         return;

@@ -26,8 +26,6 @@ namespace Ui {
 class MainForm;
 } // namespace Ui
 
-extern const QString ProgramVersion;
-
 // The main window. Its controls are the form's (forms/MainForm.ui), known
 // by their object names; the handlers are its public slots.
 class TMainForm final : public QMainWindow, public Install::InstallHost

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "mainwindow/ToolbarIconArt.h"
+#include "mainwindow/ToolbarIconPixels.h"
 
 namespace ToolbarIcons {
 

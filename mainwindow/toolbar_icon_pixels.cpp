@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::fputs("// Written by toolbar_icon_pixels from ToolbarIconArt.cpp.\n"
-               "#include \"mainwindow/ToolbarIconArt.h\"\n\n"
+               "#include \"mainwindow/ToolbarIconPixels.h\"\n\n"
                "namespace ToolbarIcons {\n\n"
                "const unsigned char kPixels[Count][2][kPixelBytes] = {\n", out);
     for (int i = 0; i < ToolbarIcons::Count; ++i) {

@@ -60,6 +60,9 @@ struct MainFormControls
     QRadioButton *RadioButton5;
     QRadioButton *RadioButton6;
     QComboBox *RzComboBox4;
+    QComboBox *RzComboBox3;
+    QRadioButton *RadioButtonReadData;
+    QRadioButton *RadioButtonExternalData;
     QRadioButton *RadioButtonNoRename;
     QRadioButton *RadioButtonRename;
     QComboBox *RzComboBoxCIARename;

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "mainwindow/ApplicationSetup.h"
-#include "mainwindow/MainFormUnit.h"
+#include "mainwindow/ProgramVersion.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +163,70 @@ private slots:
         // No age choice is stored as selected, so none ran and none is selected.
         QVERIFY(!form.settings().valueExists(u"Config"_s, u"GameAgeShowUser"_s)
                 || form.settings().readString(u"Config"_s, u"GameAgeShowUser"_s) == u"0"_s);
+    }
+
+    // Every option a control changes is in that control again at the next
+    // start: what a handler writes is what the start reads.
+    void changedOptionsComeBackAfterRestart()
+    {
+        using Controls = const MainFormControls &;
+        const auto pick = [](QComboBox *combo, int index) {
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        };
+        const struct {
+            const char *option;
+            std::function<void(Controls)> change; // away from the default
+            std::function<bool(Controls)> kept;
+        } cases[] = {
+            {"mode", [](Controls ui) { ui.MMenuViewMode1->trigger(); },
+             [](Controls ui) {
+                 return ui.MMenuViewMode1->isChecked() && ui.RzPageControl->currentWidget() == ui.TabSheetRename;
+             }},
+            {"find deep", [](Controls ui) { ui.CheckBoxFlagFindDeepin->setChecked(false); },
+             [](Controls ui) { return !ui.CheckBoxFlagFindDeepin->isChecked(); }},
+            {"auto checked", [](Controls ui) { ui.CheckBoxAutoChecked->setChecked(true); },
+             [](Controls ui) { return ui.CheckBoxAutoChecked->isChecked(); }},
+            {"title choice", [](Controls ui) { ui.RadioButton6->setChecked(true); },
+             [](Controls ui) { return ui.RadioButton6->isChecked() && !ui.RadioButton4->isChecked(); }},
+            {"title entry", [&pick](Controls ui) { pick(ui.RzComboBox4, 5); },
+             [](Controls ui) { return ui.RzComboBox4->currentIndex() == 5; }},
+            {"age choice", [](Controls ui) { ui.RadioButton2->setChecked(true); },
+             [](Controls ui) { return ui.RadioButton2->isChecked() && !ui.RadioButton1->isChecked(); }},
+            {"age entry", [&pick](Controls ui) { pick(ui.RzComboBox3, 4); },
+             [](Controls ui) { return ui.RzComboBox3->currentIndex() == 4; }},
+            {"source", [](Controls ui) { ui.RadioButtonExternalData->setChecked(true); },
+             [](Controls ui) {
+                 return ui.RadioButtonExternalData->isChecked() && !ui.RadioButtonReadData->isChecked();
+             }},
+            {"colon text", [](Controls ui) { ui.Edit2->setText(u"-"_s); },
+             [](Controls ui) { return ui.Edit2->text() == u"-"_s; }},
+            {"zero fill", [](Controls ui) { ui.CheckBox1->setChecked(false); },
+             [](Controls ui) { return !ui.CheckBox1->isChecked(); }},
+            {"FBI version", [&pick](Controls ui) { pick(ui.RzComboBoxFBIVersion, 1); },
+             [](Controls ui) { return ui.RzComboBoxFBIVersion->currentIndex() == 1; }},
+            {"buffer size", [&pick](Controls ui) { pick(ui.RzComboBoxBufSize, 0); },
+             [](Controls ui) { return ui.RzComboBoxBufSize->currentIndex() == 0; }},
+            {"3DS address", [](Controls ui) { ui.RzComboBoxRemoteIP->setEditText(u"192.168.1.20"_s); },
+             [](Controls ui) { return ui.RzComboBoxRemoteIP->currentText() == u"192.168.1.20"_s; }},
+            {"socket port", [](Controls ui) { ui.EditPort->setText(u"5001"_s); },
+             [](Controls ui) { return ui.EditPort->text() == u"5001"_s; }},
+            {"HTTP port", [](Controls ui) { ui.EditHttpPort->setText(u"8081"_s); },
+             [](Controls ui) { return ui.EditHttpPort->text() == u"8081"_s; }},
+        };
+        {
+            TMainForm form(m_ini);
+            const MainFormControls ui(form);
+            for (const auto &c : cases) {
+                QVERIFY2(!c.kept(ui), c.option); // a change, not the default again
+                c.change(ui);
+            }
+            form.close();
+        }
+        TMainForm form(m_ini);
+        const MainFormControls ui(form);
+        for (const auto &c : cases)
+            QVERIFY2(c.kept(ui), c.option);
     }
 
     void modesSwitchPagesCommandsAndColumns_data()
