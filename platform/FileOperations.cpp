@@ -421,8 +421,8 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
         const int error = renamed.error().code;
         if (error == EEXIST)
             continue;
-        // Another file system, or one that can neither rename without
-        // replacing nor link: copy instead.
+        // Another file system, or one that refuses even a claim of the new
+        // name: copy instead.
         if (error == EXDEV || error == EOPNOTSUPP)
             return moveByCopy(source, dirFd, folder, name, transfer);
         return failed(source, error);

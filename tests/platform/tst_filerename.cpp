@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FuseMount.h"
 #include "TestSupport.h"
 #include "platform/FileRename.h"
 
@@ -101,6 +102,70 @@ private slots:
             QVERIFY(QFileInfo(to).isDir());
         else
             QVERIFY(QFileInfo(to).isSymLink());
+    }
+
+    // The same renames on every file system a user's files live on; FUSE
+    // FAT and exFAT have neither a no-replace rename nor hard links, and
+    // they ignore case. A name with "/" renames between two folders, as a
+    // file put back from the trash is. "name/" is a folder.
+    void renameOnEveryFileSystem_data()
+    {
+        QTest::addColumn<TestFileSystem>("fileSystem");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("after");
+
+        for (const TestFileSystem fileSystem : TestFolder::all()) {
+            const auto row = [fileSystem](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", TestFolder::name(fileSystem), name) << fileSystem;
+            };
+            row("free name") << QStringList{u"a.cia"_s} << u"a.cia"_s << u"b.cia"_s << 0
+                             << QStringList{u"b.cia=a.cia"_s};
+            row("taken name") << QStringList{u"a.cia"_s, u"b.cia"_s} << u"a.cia"_s << u"b.cia"_s << EEXIST
+                              << QStringList{u"a.cia=a.cia"_s, u"b.cia=b.cia"_s};
+            row("taken by a folder") << QStringList{u"a.cia"_s, u"b.cia/"_s} << u"a.cia"_s << u"b.cia"_s << EEXIST
+                                     << QStringList{u"a.cia=a.cia"_s};
+            row("case only") << QStringList{u"Game.cia"_s} << u"Game.cia"_s << u"GAME.cia"_s << 0
+                             << QStringList{u"GAME.cia=Game.cia"_s};
+            row("vanished source") << QStringList{u"other.cia"_s} << u"gone.cia"_s << u"new.cia"_s << ENOENT
+                                   << QStringList{u"other.cia=other.cia"_s};
+            row("back from another folder") << QStringList{u"trash/a.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s << 0
+                                            << QStringList{u"a.cia=trash/a.cia"_s};
+            row("back from another folder onto a taken name")
+                << QStringList{u"trash/a.cia"_s, u"a.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s << EEXIST
+                << QStringList{u"a.cia=a.cia"_s, u"trash/a.cia=trash/a.cia"_s};
+        }
+    }
+
+    void renameOnEveryFileSystem()
+    {
+        QFETCH(TestFileSystem, fileSystem);
+        QFETCH(QStringList, files);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, error);
+        QFETCH(QStringList, after);
+
+        const TestFolder folder(fileSystem);
+        if (!folder.skipReason().isEmpty())
+            QSKIP(qPrintable(folder.skipReason()));
+        for (const QString &file : files) {
+            if (file.endsWith(u'/'))
+                QVERIFY(QDir().mkpath(folder.filePath(file)));
+            else
+                QVERIFY(writeFile(folder.filePath(file), file.toUtf8()));
+        }
+
+        const Platform::Result<void> renamed = from.contains(u'/')
+            ? Platform::renameNoReplace(folder.filePath(from), folder.filePath(to))
+            : Platform::renameInFolder(folder.path() + u'/', from, to);
+
+        QCOMPARE(renamed.error().code, error);
+        // Exactly the files there were, under their names: nothing replaced,
+        // and no claim or spare name left behind.
+        QCOMPARE(TestSupport::treeListing(folder.path()), after);
     }
 
     // Two names of one file that differ in case only: the detour through a
