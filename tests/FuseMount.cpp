@@ -198,7 +198,7 @@ bool FuseMount::mount()
     const QString image = m_dir.filePath(u"image"_s);
     {
         QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 * 1024 * 1024))
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(FuseMount::ImageSize))
             return fail(u"cannot make the image file: "_s + file.errorString());
     }
     if (const ToolRun made = runTool(programs.at(0), {image}); !made.ok)

@@ -21,6 +21,8 @@ class FuseMount final
 {
 public:
     enum class Kind { Fat, Exfat };
+    // Small, so that a test fills it quickly.
+    static constexpr qint64 ImageSize = 8 * 1024 * 1024;
 
     explicit FuseMount(Kind kind);
     ~FuseMount();
