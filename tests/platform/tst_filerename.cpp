@@ -104,10 +104,12 @@ private slots:
             QVERIFY(QFileInfo(to).isSymLink());
     }
 
-    // The same renames on every file system a user's files live on; FUSE
-    // FAT and exFAT have neither a no-replace rename nor hard links, and
-    // they ignore case. A name with "/" renames between two folders, as a
-    // file put back from the trash is. "name/" is a folder.
+    // The refusals and the way back from the trash on every file system a
+    // user's files live on; FUSE FAT and exFAT have neither a no-replace
+    // rename nor hard links, so a claim of the new name stands in, and it
+    // must never be left behind. (The batch rename's table covers free,
+    // taken and case-only names.) A name with "/" renames between two
+    // folders, as a file put back from the trash is. "name/" is a folder.
     void renameOnEveryFileSystem_data()
     {
         QTest::addColumn<TestFileSystem>("fileSystem");
@@ -121,21 +123,25 @@ private slots:
             const auto row = [fileSystem](const char *name) -> QTestData & {
                 return QTest::addRow("%s: %s", TestFolder::name(fileSystem), name) << fileSystem;
             };
-            row("free name") << QStringList{u"a.cia"_s} << u"a.cia"_s << u"b.cia"_s << 0
-                             << QStringList{u"b.cia=a.cia"_s};
-            row("taken name") << QStringList{u"a.cia"_s, u"b.cia"_s} << u"a.cia"_s << u"b.cia"_s << EEXIST
-                              << QStringList{u"a.cia=a.cia"_s, u"b.cia=b.cia"_s};
             row("taken by a folder") << QStringList{u"a.cia"_s, u"b.cia/"_s} << u"a.cia"_s << u"b.cia"_s << EEXIST
                                      << QStringList{u"a.cia=a.cia"_s};
-            row("case only") << QStringList{u"Game.cia"_s} << u"Game.cia"_s << u"GAME.cia"_s << 0
-                             << QStringList{u"GAME.cia=Game.cia"_s};
             row("vanished source") << QStringList{u"other.cia"_s} << u"gone.cia"_s << u"new.cia"_s << ENOENT
                                    << QStringList{u"other.cia=other.cia"_s};
+            row("case only, the old name vanished") << QStringList{} << u"game.cia"_s << u"GAME.cia"_s << ENOENT
+                                                    << QStringList{};
             row("back from another folder") << QStringList{u"trash/a.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s << 0
                                             << QStringList{u"a.cia=trash/a.cia"_s};
             row("back from another folder onto a taken name")
                 << QStringList{u"trash/a.cia"_s, u"a.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s << EEXIST
                 << QStringList{u"a.cia=a.cia"_s, u"trash/a.cia=trash/a.cia"_s};
+            // Where case counts the name is free; where it does not, the
+            // other spelling is taken and stays.
+            const bool caseBlind = fileSystem != TestFileSystem::Temporary;
+            row("back from another folder onto another spelling")
+                << QStringList{u"trash/a.cia"_s, u"A.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s
+                << (caseBlind ? EEXIST : 0)
+                << (caseBlind ? QStringList{u"A.cia=A.cia"_s, u"trash/a.cia=trash/a.cia"_s}
+                              : QStringList{u"A.cia=A.cia"_s, u"a.cia=trash/a.cia"_s});
         }
     }
 
