@@ -1,10 +1,8 @@
 #include "FuseMount.h"
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
