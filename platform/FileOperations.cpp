@@ -211,6 +211,29 @@ int copyData(int in, int out, off_t size, Transfer &transfer)
     return 0;
 }
 
+// The written data ends where the source's last data ends; only a source
+// that ends in a hole leaves the copy short of its length, and only then is
+// the length set (FUSE FAT refuses ftruncate altogether).
+int completeLength(int out, off_t size)
+{
+    struct stat written {};
+    if (::fstat(out, &written) != 0)
+        return errno;
+    if (written.st_size >= size || ::ftruncate(out, size) == 0)
+        return 0;
+    return errno;
+}
+
+// The error of a call that keeps the mode or the times, or 0 where the
+// file system refuses to hold them (FUSE FAT has no chmod): the copy is
+// whole without them, as a file manager's copy there is.
+int unlessRefused(int result)
+{
+    if (result == 0 || errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP)
+        return 0;
+    return errno;
+}
+
 struct NewFile
 {
     QString name;
@@ -241,15 +264,16 @@ NewFile copyIntoFolder(int in, const struct stat &status, int dirFd, const QStri
     Descriptor out(fd);
 
     int error = copyData(in, out.get(), status.st_size, transfer);
-    if (error == 0 && ::ftruncate(out.get(), status.st_size) != 0)
-        error = errno;
+    if (error == 0)
+        error = completeLength(out.get(), status.st_size);
     if (error == 0) {
         if (durable && ::fchown(out.get(), status.st_uid, status.st_gid) != 0) {
             // Only the owner's privileges allow this; the file stays ours.
         }
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
-        if (::fchmod(out.get(), status.st_mode & 0777) != 0 || ::futimens(out.get(), times) != 0)
-            error = errno;
+        error = unlessRefused(::fchmod(out.get(), status.st_mode & 0777));
+        if (error == 0)
+            error = unlessRefused(::futimens(out.get(), times));
     }
     if (error == 0 && durable && ::fsync(out.get()) != 0)
         error = errno;
@@ -439,8 +463,8 @@ FileOperationItem moveOne(const QString &source, int dirFd, const struct stat &d
         const int error = renamed.error().code;
         if (error == EEXIST)
             continue;
-        // Another file system, or one that can neither rename without
-        // replacing nor link: copy instead.
+        // Another file system, or one that refuses even a claim of the new
+        // name: copy instead.
         if (error == EXDEV || error == EOPNOTSUPP)
             return moveByCopy(source, dirFd, folder, name, transfer);
         return failed(source, error);

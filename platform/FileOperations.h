@@ -53,8 +53,10 @@ QString numberedFileName(const QString &fileName, int number);
 // Copies each file into targetFolder under its own name, or the first free
 // numbered form of it. A copy keeps the source's permission bits (rwx for
 // user, group and others) and modification time, as a file manager's copy
-// does; a copy that fails midway leaves no file behind. Symbolic links are
-// followed. Sparse files stay sparse.
+// does, where the target file system holds them (one that refuses them, as
+// FUSE FAT does the mode, still gets the copy); a copy that fails midway
+// (a write, its flush, its length) leaves no file behind. Symbolic links
+// are followed. Sparse files stay sparse.
 FileOperationResult copyFilesToFolder(const QStringList &sources, const QString &targetFolder,
                                       const FileOperationProgress &progress = {});
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,45 @@ using namespace Qt::Literals::StringLiterals;
 namespace Platform {
 namespace {
 
-int renameOrLink(int fromFolder, const char *from, int toFolder, const char *to)
+bool sameNode(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where the file system has neither a rename that refuses to replace nor
+// hard links (FUSE FAT and exFAT): the new name is claimed with an empty
+// file of our own, which O_EXCL refuses for a taken name (on a file system
+// that ignores case also for a name differing only in case), and the plain
+// rename then replaces that claim and nothing else. The claim is closed
+// first: FUSE would keep a replaced file that is still open under a hidden
+// name.
+int renameOverClaim(int fromFolder, const char *from, int toFolder, const char *to)
+{
+    const int fd = ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    struct stat claim {};
+    const int described = ::fstat(fd, &claim) == 0 ? 0 : errno;
+    ::close(fd);
+    const auto isClaim = [&] {
+        struct stat now {};
+        return described == 0 && ::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(now, claim)
+            && S_ISREG(now.st_mode) && now.st_size == 0;
+    };
+    if (!isClaim()) {
+        // Another program took the name in between; what is there now is
+        // not ours to replace or remove.
+        return described != 0 ? described : EEXIST;
+    }
+    if (::renameat(fromFolder, from, toFolder, to) == 0)
+        return 0;
+    const int error = errno;
+    if (isClaim())
+        ::unlinkat(toFolder, to, 0);
+    return error;
+}
+
+int renameNoReplaceRaw(int fromFolder, const char *from, int toFolder, const char *to)
 {
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -29,7 +68,9 @@ int renameOrLink(int fromFolder, const char *from, int toFolder, const char *to)
     if (::linkat(fromFolder, from, toFolder, to, 0) != 0) {
         const int linkError = errno;
         // No hard links either (or none more for this file).
-        return linkError == EPERM || linkError == EMLINK || linkError == EOPNOTSUPP ? EOPNOTSUPP : linkError;
+        if (linkError == EPERM || linkError == EMLINK || linkError == EOPNOTSUPP || linkError == ENOSYS)
+            return renameOverClaim(fromFolder, from, toFolder, to);
+        return linkError;
     }
     if (::unlinkat(fromFolder, from, 0) != 0) {
         const int unlinkError = errno;
@@ -45,12 +86,48 @@ bool isPlainName(const QString &name)
         && !name.contains(QChar(0));
 }
 
-bool sameFile(const QString &a, const QString &b)
+struct Listed
+{
+    bool first = false;
+    bool second = false;
+};
+
+// Which of two names the folder holds spelled exactly as given.
+Listed listedExactly(const QString &folder, const QByteArray &first, const QByteArray &second)
+{
+    Listed listed;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr)
+        return listed;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        listed.first = listed.first || first == entry->d_name;
+        listed.second = listed.second || second == entry->d_name;
+        if (listed.first && listed.second)
+            break;
+    }
+    ::closedir(dir);
+    return listed;
+}
+
+// Whether two spellings of a name that differ in case only lead to one file.
+// Most file systems give both the same inode; FUSE ones may number each
+// spelling apart. There the folder decides: it lists the old spelling and
+// not the new one, yet the new one leads to a file that looks the same.
+bool sameFile(const QString &folder, const QString &oldName, const QString &newName)
 {
     struct stat sa;
     struct stat sb;
-    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (::lstat(QFile::encodeName(folder + oldName).constData(), &sa) != 0
+        || ::lstat(QFile::encodeName(folder + newName).constData(), &sb) != 0)
+        return false;
+    if (sameNode(sa, sb))
+        return true;
+    const bool alike = sa.st_dev == sb.st_dev && sa.st_mode == sb.st_mode && sa.st_size == sb.st_size
+        && sa.st_mtim.tv_sec == sb.st_mtim.tv_sec && sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec;
+    if (!alike)
+        return false;
+    const Listed listed = listedExactly(folder, QFile::encodeName(oldName), QFile::encodeName(newName));
+    return listed.first && !listed.second;
 }
 
 // A case-only rename on a file system that ignores case finds the file
@@ -80,7 +157,7 @@ Result<void> renameThroughSpareName(const QString &folder, const QString &from, 
 
 Result<void> renameNoReplaceAt(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to)
 {
-    if (const int error = renameOrLink(fromFolder, from.constData(), toFolder, to.constData()))
+    if (const int error = renameNoReplaceRaw(fromFolder, from.constData(), toFolder, to.constData()))
         return systemError(error, QFile::decodeName(from));
     return {};
 }
@@ -100,7 +177,7 @@ Result<void> renameInFolder(const QString &folder, const QString &oldName, const
     const QString to = folder + newName;
     const Result<void> renamed = renameNoReplace(from, to);
     if (!renamed && renamed.error().code == EEXIST && newName != oldName
-        && newName.compare(oldName, Qt::CaseInsensitive) == 0 && sameFile(from, to))
+        && newName.compare(oldName, Qt::CaseInsensitive) == 0 && sameFile(folder, oldName, newName))
         return renameThroughSpareName(folder, from, to);
     return renamed;
 }

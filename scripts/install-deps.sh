@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when some
-# are missing. With --bench: what the benchmarks need besides (curl fetches
+# are missing (the FUSE FAT and exFAT drivers and their image makers are for
+# the tests of file operations on those file systems). With --bench: what the benchmarks need besides (curl fetches
 # from the file server, nginx is the HTTP bench's baseline).
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
     libpugixml-dev libmicrohttpd-dev libpcre2-dev libglib2.0-dev
     fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
     libzbar-dev libqrencode-dev xvfb xauth
+    fusefat exfat-fuse dosfstools exfatprogs
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages=(curl nginx-light)

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FuseMount.h"
 #include "TestSupport.h"
 #include "mainwindow/BatchRename.h"
 #include "mainwindow/FileListColumns.h"
@@ -451,6 +452,62 @@ private slots:
         QCOMPARE(summary.succeeded, int(outcomes.count(u'+')));
         QCOMPARE(summary.failed, int(outcomes.count(u'-')));
         QCOMPARE(summary.skipped, int(outcomes.count(u'=')));
+    }
+
+    // The rename as the user runs it, on every file system a user's files
+    // live on: FUSE FAT and exFAT have neither a no-replace rename nor hard
+    // links, and they ignore case.
+    void renameRowsOnEveryFileSystem_data()
+    {
+        QTest::addColumn<TestFileSystem>("fileSystem");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<RowCase>>("rows");
+        QTest::addColumn<QString>("outcomes");
+        QTest::addColumn<QStringList>("after");
+
+        for (const TestFileSystem fileSystem : TestFolder::all()) {
+            const auto row = [fileSystem](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", TestFolder::name(fileSystem), name) << fileSystem;
+            };
+            row("free name") << QStringList{u"a.cia"_s, u"b.cia"_s}
+                             << QList<RowCase>{{true, u"a.cia"_s, u"x.cia"_s}, {true, u"b.cia"_s, u"y.cia"_s}}
+                             << u"++"_s << QStringList{u"x.cia=a.cia"_s, u"y.cia=b.cia"_s};
+            row("taken name") << QStringList{u"a.cia"_s, u"b.cia"_s}
+                              << QList<RowCase>{{true, u"a.cia"_s, u"b.cia"_s}, {false, u"b.cia"_s, u"b.cia"_s}}
+                              << u"+="_s << QStringList{u"b.cia=b.cia"_s, u"b_1.cia=a.cia"_s};
+            row("case only") << QStringList{u"game.cia"_s} << QList<RowCase>{{true, u"game.cia"_s, u"GAME.cia"_s}}
+                             << u"+"_s << QStringList{u"GAME.cia=game.cia"_s};
+            row("target taken by an unlisted file")
+                << QStringList{u"a.cia"_s, u"taken.cia"_s} << QList<RowCase>{{true, u"a.cia"_s, u"taken.cia"_s}}
+                << u"-"_s << QStringList{u"a.cia=a.cia"_s, u"taken.cia=taken.cia"_s};
+        }
+    }
+
+    void renameRowsOnEveryFileSystem()
+    {
+        QFETCH(TestFileSystem, fileSystem);
+        QFETCH(QStringList, files);
+        QFETCH(QList<RowCase>, rows);
+        QFETCH(QString, outcomes);
+        QFETCH(QStringList, after);
+
+        const TestFolder folder(fileSystem);
+        if (!folder.skipReason().isEmpty())
+            QSKIP(qPrintable(folder.skipReason()));
+        for (const QString &file : files)
+            QVERIFY(TestSupport::writeFile(folder.filePath(file), file.toUtf8()));
+        QList<RenameRow> renameRows;
+        for (const RowCase &row : rows)
+            renameRows.append({row.ticked, folder.path() + u'/', row.path, row.newName});
+
+        QString seen;
+        BatchRename::renameRows(renameRows, [&](int, const RenameRowResult &result) {
+            seen += result.outcome == RenameOutcome::Succeeded ? u'+'
+                  : result.outcome == RenameOutcome::Failed    ? u'-'
+                                                               : u'=';
+        });
+        QCOMPARE(seen, outcomes);
+        QCOMPARE(TestSupport::treeListing(folder.path()), after);
     }
 
     void summary()

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FuseMount.h"
 #include "ScratchMount.h"
 #include "TestSupport.h"
 #include "platform/FileOperations.h"
@@ -75,6 +76,8 @@ private slots:
     void transfer();
     void failures_data();
     void failures();
+    void transferOnEveryFileSystem_data();
+    void transferOnEveryFileSystem();
     void readOnlyTargetFolder();
     void intoOwnFolder();
     void clashWithLinkIsNotFollowed();
@@ -258,6 +261,103 @@ void TestFileOperations::failures()
     }
     QCOMPARE(entries(dir.filePath(u"to"_s)).size(), target == u"to"_s ? succeeded : 0);
     QCOMPARE(readFile(dir.filePath(u"file.cia"_s)), QByteArray("a file, not a folder"));
+}
+
+void TestFileOperations::transferOnEveryFileSystem_data()
+{
+    QTest::addColumn<TestFileSystem>("fileSystem");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("sourceThere"); // on the target's file system
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<qint64>("dataSize");
+    QTest::addColumn<qint64>("holeAtEnd");
+    QTest::addColumn<QString>("expected"); // the copy's name; empty: it fails
+
+    const qint64 tooLarge = FuseMount::ImageSize + 2 * 1024 * 1024;
+    for (const TestFileSystem fileSystem : TestFolder::all()) {
+        for (const bool move : {false, true}) {
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s: %s", TestFolder::name(fileSystem), move ? "move" : "copy", name)
+                       << fileSystem << move;
+            };
+            row("free name") << false << QStringList{} << qint64(300 * 1024) << qint64(0) << u"a.cia"_s;
+            row("taken name") << false << QStringList{u"a.cia"_s} << qint64(5) << qint64(0) << u"a (2).cia"_s;
+            // FUSE FAT grows a file only by writing: no ftruncate, no write
+            // past the end.
+            row("source ends in a hole") << false << QStringList{} << qint64(64 * 1024) << qint64(1024 * 1024)
+                                         << (fileSystem == TestFileSystem::FuseFat ? QString() : u"a.cia"_s);
+            if (fileSystem != TestFileSystem::Temporary)
+                row("larger than the free space") << false << QStringList{} << tooLarge << qint64(0) << QString();
+            if (move) {
+                row("within the file system") << true << QStringList{} << qint64(5) << qint64(0) << u"a.cia"_s;
+                row("within the file system, name taken")
+                    << true << QStringList{u"a.cia"_s} << qint64(5) << qint64(0) << u"a (2).cia"_s;
+            }
+        }
+    }
+}
+
+void TestFileOperations::transferOnEveryFileSystem()
+{
+    QFETCH(TestFileSystem, fileSystem);
+    QFETCH(bool, move);
+    QFETCH(bool, sourceThere);
+    QFETCH(QStringList, existing);
+    QFETCH(qint64, dataSize);
+    QFETCH(qint64, holeAtEnd);
+    QFETCH(QString, expected);
+
+    const TestFolder target(fileSystem);
+    if (!target.skipReason().isEmpty())
+        QSKIP(qPrintable(target.skipReason()));
+    QTemporaryDir local;
+    const QString to = target.filePath(u"to"_s);
+    QVERIFY(QDir().mkpath(to));
+    const QString source = (sourceThere ? target.filePath(u"from"_s) : local.filePath(u"from"_s)) + u"/a.cia"_s;
+    const QByteArray data = TestSupport::patternBytes(dataSize);
+    QVERIFY(TestSupport::writeFile(source, data));
+    if (holeAtEnd > 0)
+        QVERIFY(QFile::resize(source, dataSize + holeAtEnd));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), QFile::FileModificationTime));
+    }
+    const struct stat before = statOf(source);
+    for (const QString &name : existing)
+        QVERIFY(TestSupport::writeFile(to + u'/' + name, "already there"));
+
+    const FileOperationResult result = move ? Platform::moveFilesToFolder({source}, to)
+                                            : Platform::copyFilesToFolder({source}, to);
+
+    QCOMPARE(result.items.size(), 1);
+    const auto &item = result.items.at(0);
+    for (const QString &name : existing)
+        QCOMPARE(readFile(to + u'/' + name), QByteArray("already there"));
+    if (expected.isEmpty()) {
+        // Failed, with no part of the copy left and the source whole.
+        QVERIFY(!item.outcome);
+        QVERIFY(!item.sourceRemoved);
+        QCOMPARE(entries(to), existing);
+        QCOMPARE(readFile(source).left(dataSize), data);
+        return;
+    }
+    QVERIFY2(item.outcome, qPrintable(item.outcome.error().text));
+    QCOMPARE(item.outcome.value(), to + u'/' + expected);
+    QCOMPARE(item.sourceRemoved, move);
+    QCOMPARE(QFileInfo::exists(source), !move);
+    const QByteArray copy = readFile(item.outcome.value());
+    QCOMPARE(copy.size(), dataSize + holeAtEnd);
+    QVERIFY(copy.left(dataSize) == data);
+    QVERIFY(copy.mid(dataSize) == QByteArray(holeAtEnd, '\0'));
+    QCOMPARE(entries(to).size(), existing.size() + 1);
+    // FAT keeps times in steps of two seconds; only the temporary folder's
+    // file system holds the mode.
+    const struct stat after = statOf(item.outcome.value());
+    QVERIFY2(qAbs(after.st_mtim.tv_sec - before.st_mtim.tv_sec) <= 2, qPrintable(QString::number(after.st_mtim.tv_sec)));
+    if (fileSystem == TestFileSystem::Temporary)
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
 }
 
 void TestFileOperations::readOnlyTargetFolder()

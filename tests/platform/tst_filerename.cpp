@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FuseMount.h"
 #include "TestSupport.h"
 #include "platform/FileRename.h"
 
@@ -101,6 +102,76 @@ private slots:
             QVERIFY(QFileInfo(to).isDir());
         else
             QVERIFY(QFileInfo(to).isSymLink());
+    }
+
+    // The refusals and the way back from the trash on every file system a
+    // user's files live on; FUSE FAT and exFAT have neither a no-replace
+    // rename nor hard links, so a claim of the new name stands in, and it
+    // must never be left behind. (The batch rename's table covers free,
+    // taken and case-only names.) A name with "/" renames between two
+    // folders, as a file put back from the trash is. "name/" is a folder.
+    void renameOnEveryFileSystem_data()
+    {
+        QTest::addColumn<TestFileSystem>("fileSystem");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("after");
+
+        for (const TestFileSystem fileSystem : TestFolder::all()) {
+            const auto row = [fileSystem](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", TestFolder::name(fileSystem), name) << fileSystem;
+            };
+            row("taken by a folder") << QStringList{u"a.cia"_s, u"b.cia/"_s} << u"a.cia"_s << u"b.cia"_s << EEXIST
+                                     << QStringList{u"a.cia=a.cia"_s};
+            row("vanished source") << QStringList{u"other.cia"_s} << u"gone.cia"_s << u"new.cia"_s << ENOENT
+                                   << QStringList{u"other.cia=other.cia"_s};
+            row("case only, the old name vanished") << QStringList{} << u"game.cia"_s << u"GAME.cia"_s << ENOENT
+                                                    << QStringList{};
+            row("back from another folder") << QStringList{u"trash/a.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s << 0
+                                            << QStringList{u"a.cia=trash/a.cia"_s};
+            row("back from another folder onto a taken name")
+                << QStringList{u"trash/a.cia"_s, u"a.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s << EEXIST
+                << QStringList{u"a.cia=a.cia"_s, u"trash/a.cia=trash/a.cia"_s};
+            // Where case counts the name is free; where it does not, the
+            // other spelling is taken and stays.
+            const bool caseBlind = fileSystem != TestFileSystem::Temporary;
+            row("back from another folder onto another spelling")
+                << QStringList{u"trash/a.cia"_s, u"A.cia"_s} << u"trash/a.cia"_s << u"a.cia"_s
+                << (caseBlind ? EEXIST : 0)
+                << (caseBlind ? QStringList{u"A.cia=A.cia"_s, u"trash/a.cia=trash/a.cia"_s}
+                              : QStringList{u"A.cia=A.cia"_s, u"a.cia=trash/a.cia"_s});
+        }
+    }
+
+    void renameOnEveryFileSystem()
+    {
+        QFETCH(TestFileSystem, fileSystem);
+        QFETCH(QStringList, files);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, error);
+        QFETCH(QStringList, after);
+
+        const TestFolder folder(fileSystem);
+        if (!folder.skipReason().isEmpty())
+            QSKIP(qPrintable(folder.skipReason()));
+        for (const QString &file : files) {
+            if (file.endsWith(u'/'))
+                QVERIFY(QDir().mkpath(folder.filePath(file)));
+            else
+                QVERIFY(writeFile(folder.filePath(file), file.toUtf8()));
+        }
+
+        const Platform::Result<void> renamed = from.contains(u'/')
+            ? Platform::renameNoReplace(folder.filePath(from), folder.filePath(to))
+            : Platform::renameInFolder(folder.path() + u'/', from, to);
+
+        QCOMPARE(renamed.error().code, error);
+        // Exactly the files there were, under their names: nothing replaced,
+        // and no claim or spare name left behind.
+        QCOMPARE(TestSupport::treeListing(folder.path()), after);
     }
 
     // Two names of one file that differ in case only: the detour through a
