@@ -395,11 +395,17 @@ private slots:
         const QString file = dir.filePath(u"settings.ini"_s);
         {
             // 44 MiB of UTF-16: 22 Mi Chinese characters, 66 MiB as UTF-8.
+            const qsizetype wanted = 44 * 1024 * 1024;
             QStringEncoder encoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
             QByteArray bytes = encoder.encode(u"[Config]\r\n3DSIP=192.168.1.5\r\n[History]\r\n"_s);
-            const QString value = QString(1000, u'游');
-            for (int key = 0; bytes.size() < 44 * 1024 * 1024; ++key)
-                bytes += encoder.encode(QString::number(key) + u'=' + value + u"\r\n");
+            const QByteArray value = encoder.encode(QString(1000, u'游') + u"\r\n");
+            // Appending encoded text reserves just what it adds: without the
+            // room made here, every line would copy the whole buffer again.
+            bytes.reserve(wanted + value.size() + 64);
+            for (int key = 0; bytes.size() < wanted; ++key) {
+                bytes += encoder.encode(QString::number(key) + u'=');
+                bytes += value;
+            }
             QVERIFY(writeFile(file, bytes));
         }
         const qint64 size = QFileInfo(file).size();
