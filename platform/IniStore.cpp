@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,32 +420,122 @@ void IniStore::writeBool(const QString &section, const QString &key, bool value)
 
 namespace {
 
+// The file a settings path names. A link stays a link, so the links at the
+// end of the path are followed to the file they end at, which need not exist
+// yet; the folders on the way are left to the system. 0 or the errno.
+int linkTarget(const QByteArray &path, QByteArray *target)
+{
+    QByteArray current = path;
+    // As many links as the system itself follows in one path.
+    for (int links = 0; links <= 40; ++links) {
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(current.constData(), link.data(), size_t(link.size()));
+        if (length < 0) {
+            // Not a link, or nothing there yet: this is the file. Any other
+            // reason comes back when the file is written.
+            *target = current;
+            return 0;
+        }
+        if (length == link.size())
+            return ENAMETOOLONG;
+        link.truncate(length);
+        const qsizetype slash = current.lastIndexOf('/');
+        current = link.startsWith('/') || slash < 0 ? link : current.left(slash + 1) + link;
+    }
+    return ELOOP;
+}
+
+// mkostemp's name for a temporary file of the settings file `name`:
+// ".<name>." and six letters or digits.
+bool isTemporaryName(const char *entry, const QByteArray &name)
+{
+    const QByteArrayView candidate(entry);
+    if (candidate.size() != name.size() + 8 || candidate[0] != '.' || candidate[name.size() + 1] != '.'
+        || candidate.sliced(1, name.size()) != name)
+        return false;
+    const QByteArrayView random = candidate.last(6);
+    return std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Temporary files that saves killed part-way left beside the settings file.
+// Only regular files of this user with exactly that name go, never through
+// a link, and never one that a running save holds locked.
+void removeLeftovers(const QByteArray &folder, const QByteArray &name)
+{
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    DIR *listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return;
+    }
+    QList<QByteArray> found;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (isTemporaryName(entry->d_name, name))
+            found.append(QByteArray(entry->d_name));
+    }
+    const uid_t user = ::geteuid();
+    const auto ownRegularFile = [user](const struct stat &status) {
+        return S_ISREG(status.st_mode) && status.st_uid == user;
+    };
+    for (const QByteArray &leftover : std::as_const(found)) {
+        struct stat named {};
+        if (::fstatat(folderFd, leftover.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !ownRegularFile(named))
+            continue;
+        const int fd = ::openat(folderFd, leftover.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // A file system without locks cannot tell; a save in progress then
+        // at worst fails and says so.
+        const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!inUse && ::fstat(fd, &opened) == 0 && ownRegularFile(opened)
+            && ::fstatat(folderFd, leftover.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(folderFd, leftover.constData(), 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
 // 0, or the errno of the step that failed.
 int writeReplacing(const QByteArray &path, const QByteArray &bytes)
 {
-    // A link stays a link: its target is what gets replaced.
-    QByteArray target = path;
-    if (char *real = ::realpath(path.constData(), nullptr)) {
-        target = real;
-        ::free(real);
-    }
+    QByteArray target;
+    if (const int error = linkTarget(path, &target))
+        return error;
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (!exists && errno != ENOENT)
         return errno;
-    // A file the user made read-only is not replaced behind his back.
-    if (exists && ::access(target.constData(), W_OK) != 0)
-        return errno;
+    if (exists) {
+        // A file the user made read-only is not replaced behind his back.
+        if (::access(target.constData(), W_OK) != 0)
+            return errno;
+        // access() lets root write anything: the owner's write bit decides,
+        // whoever runs the program.
+        if ((existing.st_mode & S_IWUSR) == 0)
+            return EACCES;
+    }
 
     // A temporary file with an unpredictable name beside the target, renamed
     // over it only once it is complete and on disk: a failure or a crash
     // leaves the old file as it was.
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+    const QByteArray name = target.mid(slash + 1);
+    removeLeftovers(folder, name);
+    QByteArray temporary = folder + "/." + name + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return errno;
+    // Locked until it is renamed, so another save's clean-up leaves it
+    // alone; the lock outlives the close that reports write errors.
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    [[maybe_unused]] const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
     int error = 0;
     mode_t mode = 0;
     if (exists) {
@@ -475,10 +568,12 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
-    if (error != 0) {
+    if (error != 0)
         ::unlink(temporary.constData());
+    if (lock >= 0)
+        ::close(lock);
+    if (error != 0)
         return error;
-    }
     syncFolder(folder);
     return 0;
 }

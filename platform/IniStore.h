@@ -55,7 +55,11 @@ public:
 
     // Writes the whole memory copy to filePath() through a temporary file in
     // the same folder that replaces the old file only once it is complete;
-    // the file keeps its permissions. Refuses to write more than MaxFileSize
+    // the file keeps its permissions. A link at filePath() stays a link: the
+    // file it points to is written, and created when its folder exists. A
+    // file whose owner may not write it is left as it is, whoever runs the
+    // program. Temporary files that killed saves left in that folder are
+    // removed first. Refuses to write more than MaxFileSize
     // (the next start could not read it). On failure the error's text is a
     // sentence for the user that names the file once and says why (in the
     // program's language), or why a file that could not be read was left as

@@ -74,10 +74,31 @@ bool isDbcsLeadByte(unsigned char byte)
 
 QByteArray toSystemCodePage(const QString &text)
 {
-    QStringEncoder encoder(codecName(systemCodePage()), QStringEncoder::Flag::Stateless);
+    // A character the code page lacks is the one-byte "?" on Windows. ICU
+    // writes the converter's own substitute instead, which in Shift_JIS
+    // (FC FC) and EUC-KR (AF FE) is a double-byte character. Asked for a NUL
+    // in its place, it writes a byte that no other character of these code
+    // pages contains.
+    QStringEncoder encoder(codecName(systemCodePage()),
+                           QStringEncoder::Flag::Stateless | QStringEncoder::Flag::ConvertInvalidToNull);
     if (!encoder.isValid())
         return text.toLatin1();
-    return encoder.encode(text);
+    QByteArray bytes;
+    const QStringView all(text);
+    // The text's own NULs stay NULs.
+    for (qsizetype start = 0;;) {
+        const qsizetype nul = all.indexOf(QChar(0), start);
+        const qsizetype end = nul < 0 ? all.size() : nul;
+        QByteArray piece = encoder.encode(all.sliced(start, end - start));
+        bytes += piece.replace('\0', '?');
+        // A high surrogate at the end waits for its partner and is not written.
+        if (end > start && all[end - 1].isHighSurrogate())
+            bytes += '?';
+        if (nul < 0)
+            return bytes;
+        bytes += '\0';
+        start = nul + 1;
+    }
 }
 
 QString fromSystemCodePage(const QByteArray &bytes)

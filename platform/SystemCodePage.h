@@ -24,6 +24,7 @@ void setSystemCodePage(int codePage);
 // True when the byte starts a two-byte character in the system code page.
 bool isDbcsLeadByte(unsigned char byte);
 
+// A character the code page cannot encode becomes "?", as on Windows.
 QByteArray toSystemCodePage(const QString &text);
 QString fromSystemCodePage(const QByteArray &bytes);
 

@@ -1,6 +1,8 @@
 #include <climits>
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,6 +42,13 @@ QByteArray versionFile(const QString &path, char version, int keyCount)
     if (!store.save())
         return {};
     return readFile(path);
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 } // namespace
@@ -386,11 +395,17 @@ private slots:
         const QString file = dir.filePath(u"settings.ini"_s);
         {
             // 44 MiB of UTF-16: 22 Mi Chinese characters, 66 MiB as UTF-8.
+            const qsizetype wanted = 44 * 1024 * 1024;
             QStringEncoder encoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
             QByteArray bytes = encoder.encode(u"[Config]\r\n3DSIP=192.168.1.5\r\n[History]\r\n"_s);
-            const QString value = QString(1000, u'游');
-            for (int key = 0; bytes.size() < 44 * 1024 * 1024; ++key)
-                bytes += encoder.encode(QString::number(key) + u'=' + value + u"\r\n");
+            const QByteArray value = encoder.encode(QString(1000, u'游') + u"\r\n");
+            // Appending encoded text reserves just what it adds: without the
+            // room made here, every line would copy the whole buffer again.
+            bytes.reserve(wanted + value.size() + 64);
+            for (int key = 0; bytes.size() < wanted; ++key) {
+                bytes += encoder.encode(QString::number(key) + u'=');
+                bytes += value;
+            }
             QVERIFY(writeFile(file, bytes));
         }
         const qint64 size = QFileInfo(file).size();
@@ -404,6 +419,195 @@ private slots:
         QCOMPARE(saved.error().text, u"设置文件“%1”将大于 64 MiB，下次启动时无法读取，因此本次运行的设置没有保存，原文件保持不变。"_s.arg(file));
         QCOMPARE(QFileInfo(file).size(), size);
         QCOMPARE(entries(dir.path(), QDir::Files), QStringList{u"settings.ini"_s});
+    }
+
+    // A file whose owner may not write it stays as it is, also for root
+    // (who passes every permission check), with the reason a user gets.
+    void readOnlyFileIsKept_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("0444") << 0444 << false;
+        QTest::newRow("0400") << 0400 << false;
+        QTest::newRow("owner may not write, others may") << 0466 << false;
+        QTest::newRow("0444 behind a link") << 0444 << true;
+    }
+
+    void readOnlyFileIsKept()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        const QString real = dir.filePath(u"settings.ini"_s);
+        const QByteArray old = Bom + "[Config]\nA=old\n";
+        QVERIFY(writeFile(real, old));
+        const QByteArray realName = QFile::encodeName(real);
+        QCOMPARE(::chmod(realName.constData(), mode_t(mode)), 0);
+        QString file = real;
+        if (throughLink) {
+            file = dir.filePath(u"link.ini"_s);
+            QCOMPARE(::symlink("settings.ini", QFile::encodeName(file).constData()), 0);
+        }
+
+        IniStore store;
+        store.setFilePath(file);
+        QVERIFY(!store.readFailed());
+        store.writeString(u"Config"_s, u"A"_s, u"new"_s);
+        const Platform::Result<void> saved = store.save();
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().text, u"设置文件“%1”未能保存：权限被拒绝"_s.arg(file));
+        struct stat info {};
+        QCOMPARE(::stat(realName.constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
+        QCOMPARE(readFile(real), old);
+        const QStringList left = throughLink ? QStringList{u"link.ini"_s, u"settings.ini"_s} : QStringList{u"settings.ini"_s};
+        QCOMPARE(entries(dir.path(), QDir::Files), left);
+    }
+
+    // A link at the settings path stays a link: the file it points to is
+    // written (made where its folder exists), or nothing changes and the
+    // save says why.
+    void linkStaysLink_data()
+    {
+        QTest::addColumn<QStringList>("links"); // "name>target" beside the settings; %1 is the folder
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<QString>("written");   // where the settings land, or empty
+        QTest::addColumn<QString>("reason");
+        const QString none;
+        QTest::newRow("dangling, relative")
+            << QStringList{u"settings.ini>real/settings.ini"_s} << false << u"real/settings.ini"_s << none;
+        QTest::newRow("dangling, absolute")
+            << QStringList{u"settings.ini>%1/real/settings.ini"_s} << false << u"real/settings.ini"_s << none;
+        QTest::newRow("dangling at the end of a chain")
+            << QStringList{u"settings.ini>one.ini"_s, u"one.ini>real/two.ini"_s} << false << u"real/two.ini"_s << none;
+        QTest::newRow("to an existing file")
+            << QStringList{u"settings.ini>real/settings.ini"_s} << true << u"real/settings.ini"_s << none;
+        QTest::newRow("into a missing folder")
+            << QStringList{u"settings.ini>gone/settings.ini"_s} << false << none << u"此文件或目录不存在"_s;
+    }
+
+    void linkStaysLink()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(bool, targetExists);
+        QFETCH(QString, written);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
+        const QByteArray old = Bom + "[Config]\nA=old\n";
+        if (targetExists) {
+            QVERIFY(writeFile(dir.filePath(u"real/settings.ini"_s), old));
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath(u"real/settings.ini"_s)).constData(), 0640), 0);
+        }
+        QHash<QString, QByteArray> linkTexts;
+        for (const QString &link : std::as_const(links)) {
+            const QString name = link.section(u'>', 0, 0);
+            const QByteArray text = QFile::encodeName(link.section(u'>', 1).arg(dir.path()));
+            QCOMPARE(::symlink(text.constData(), QFile::encodeName(dir.filePath(name)).constData()), 0);
+            linkTexts.insert(name, text);
+        }
+        const QString file = dir.filePath(u"settings.ini"_s);
+
+        IniStore store;
+        store.setFilePath(file);
+        QVERIFY(!store.readFailed());
+        QCOMPARE(store.readString(u"Config"_s, u"A"_s), targetExists ? u"old"_s : QString());
+        store.writeString(u"Config"_s, u"A"_s, u"new"_s);
+        const Platform::Result<void> saved = store.save();
+        if (reason.isEmpty()) {
+            QVERIFY2(saved, qPrintable(saved.error().text));
+            QCOMPARE(readFile(dir.filePath(written)), Bom + "[Config]\nA=new\n\n");
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(dir.filePath(written)).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), targetExists ? 0640 : int(0666 & ~currentUmask()));
+            QCOMPARE(entries(dir.filePath(u"real"_s)), QStringList{QFileInfo(written).fileName()});
+        } else {
+            QVERIFY(!saved);
+            QCOMPARE(saved.error().text, u"设置文件“%1”未能保存：%2"_s.arg(file, reason));
+            QCOMPARE(entries(dir.filePath(u"real"_s)), QStringList());
+        }
+        // Every link is still the same link, and nothing else was made.
+        for (auto link = linkTexts.cbegin(); link != linkTexts.cend(); ++link) {
+            QByteArray text(4096, Qt::Uninitialized);
+            const ssize_t length = ::readlink(QFile::encodeName(dir.filePath(link.key())).constData(), text.data(), size_t(text.size()));
+            QVERIFY2(length > 0, qPrintable(link.key()));
+            QCOMPARE(text.first(length), link.value());
+        }
+        QStringList names = linkTexts.keys();
+        names.append(u"real"_s);
+        names.sort();
+        QCOMPARE(entries(dir.path()), names);
+    }
+
+    // What saves killed part-way left (".<name>." and six letters or digits)
+    // goes at the next save; anything else of a similar name stays.
+    void leftoversOfKilledSaves_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("leftover") << u".settings.ini.Ab3xZ9"_s << u"file"_s << true;
+        QTest::newRow("empty leftover") << u".settings.ini.000000"_s << u"empty"_s << true;
+        QTest::newRow("five letters") << u".settings.ini.Ab3xZ"_s << u"file"_s << false;
+        QTest::newRow("seven letters") << u".settings.ini.Ab3xZ90"_s << u"file"_s << false;
+        QTest::newRow("not only letters and digits") << u".settings.ini.Ab-xZ9"_s << u"file"_s << false;
+        QTest::newRow("no leading dot") << u"settings.ini.Ab3xZ9"_s << u"file"_s << false;
+        QTest::newRow("another file's") << u".other.ini.Ab3xZ9"_s << u"file"_s << false;
+        QTest::newRow("a link") << u".settings.ini.Link01"_s << u"link"_s << false;
+        QTest::newRow("a folder") << u".settings.ini.Fold01"_s << u"folder"_s << false;
+        QTest::newRow("a pipe") << u".settings.ini.Pipe01"_s << u"pipe"_s << false;
+        QTest::newRow("locked by a save in progress") << u".settings.ini.Busy01"_s << u"locked"_s << false;
+        QTest::newRow("another user's") << u".settings.ini.Else01"_s << u"foreign"_s << false;
+    }
+
+    void leftoversOfKilledSaves()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        if (kind == u"foreign"_s && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString file = dir.filePath(u"settings.ini"_s);
+        QVERIFY(writeFile(file, Bom + "[Config]\nA=old\n"));
+        const QString entry = dir.filePath(name);
+        const QByteArray entryName = QFile::encodeName(entry);
+        const QString linked = elsewhere.filePath(u"kept.ini"_s);
+        int lockFd = -1;
+        if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkdir(entry));
+        } else if (kind == u"pipe"_s) {
+            QCOMPARE(::mkfifo(entryName.constData(), 0600), 0);
+        } else if (kind == u"link"_s) {
+            QVERIFY(writeFile(linked, "keep"));
+            QCOMPARE(::symlink(QFile::encodeName(linked).constData(), entryName.constData()), 0);
+        } else {
+            QVERIFY(writeFile(entry, kind == u"empty"_s ? QByteArray() : QByteArray(4096, 'x')));
+            if (kind == u"foreign"_s)
+                QCOMPARE(::chown(entryName.constData(), 65534, 65534), 0);
+            if (kind == u"locked"_s) {
+                lockFd = ::open(entryName.constData(), O_RDONLY | O_CLOEXEC);
+                QVERIFY(lockFd >= 0);
+                QCOMPARE(::flock(lockFd, LOCK_EX), 0);
+            }
+        }
+
+        IniStore store;
+        store.setFilePath(file);
+        store.writeString(u"Config"_s, u"A"_s, u"new"_s);
+        const Platform::Result<void> saved = store.save();
+        if (lockFd >= 0)
+            ::close(lockFd);
+        QVERIFY2(saved, qPrintable(saved.error().text));
+        QCOMPARE(readFile(file), Bom + "[Config]\nA=new\n\n");
+        QStringList left{u"settings.ini"_s};
+        if (!removed)
+            left.append(name);
+        left.sort();
+        QCOMPARE(entries(dir.path()), left);
+        if (kind == u"link"_s)
+            QCOMPARE(readFile(linked), QByteArray("keep"));
     }
 
     void keepsPermissions_data()
@@ -508,6 +712,9 @@ private slots:
         }
         qDebug("complete files seen: %d old-style, %d new-style; entries left in the folder: %lld",
                seenA, seenB, qlonglong(entries(dir.path(), QDir::Files).size()));
+        // The next save clears away what the killed ones left.
+        QCOMPARE(versionFile(file, 'A', keyCount), versionA);
+        QCOMPARE(entries(dir.path()), QStringList{u"settings.ini"_s});
     }
 };
 

@@ -105,6 +105,42 @@ private slots:
         QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(rangerLines), title), name);
     }
 
+    // A character the system code page cannot encode is no double-byte
+    // piece: on a Japanese or Korean system é is one byte, as on a Western
+    // one, while GBK has it as a double-byte character. A broken name's
+    // U+FFFD is in none of them.
+    void unencodableCharacterIsNoPiece_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("name");
+        const QString accent = u"\u00e9"_s;
+        const QString replacement = u"\uFFFD"_s;
+        QTest::newRow("western") << int(Platform::CodePageWestern) << accent << u"宝可梦"_s;
+        QTest::newRow("ja_JP") << int(Platform::CodePageJapanese) << accent << u"宝可梦"_s;
+        QTest::newRow("ko_KR") << int(Platform::CodePageKorean) << accent << u"宝可梦"_s;
+        QTest::newRow("zh_CN: é is a piece") << int(Platform::CodePageSimplifiedChinese) << accent << u"宝可梦咖啡"_s;
+        QTest::newRow("ja_JP, U+FFFD") << int(Platform::CodePageJapanese) << replacement << u"宝可梦"_s;
+        QTest::newRow("ko_KR, U+FFFD") << int(Platform::CodePageKorean) << replacement << u"宝可梦"_s;
+        QTest::newRow("zh_CN, U+FFFD") << int(Platform::CodePageSimplifiedChinese) << replacement << u"宝可梦"_s;
+    }
+
+    void unencodableCharacterIsNoPiece()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, mark);
+        QFETCH(QString, name);
+        const QStringList lines = {
+            u"Pok%1mon Caf%1 (USA).cia 宝可梦咖啡"_s.arg(mark),
+            u"Pok%1mon (USA).cia 宝可梦"_s.arg(mark),
+        };
+        const QString title = u"Pok%1mon"_s.arg(mark);
+        Platform::setSystemCodePage(codePage);
+        QCOMPARE(TCIAInfo::SearchCNName(lines, title), name);
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(lines), title), name);
+        QCOMPARE(CNNameReference::SearchCNName(lines, title), name);
+    }
+
     void wordBoundaries_data()
     {
         QTest::addColumn<QStringList>("list");
