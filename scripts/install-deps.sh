@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     libpugixml-dev libmicrohttpd-dev libpcre2-dev libglib2.0-dev
     fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
-    libzbar-dev libqrencode-dev xvfb xauth
+    libzbar-dev libqrencode-dev xvfb xauth iproute2
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages=(curl nginx-light)
