@@ -28,6 +28,11 @@ constexpr int WaitSliceMs = 50;
 // What a graceful close reads and throws away at most while it waits for
 // the peer to take the last bytes.
 constexpr int DrainLimitBytes = 1 << 20;
+// An acknowledgement's time is read to the millisecond from the kernel's
+// clock ticks; a later one by less than this is the same one.
+constexpr auto AckTimeJitter = std::chrono::milliseconds(10);
+// A peer that misses one answer may have lost it on the way.
+constexpr quint32 UnansweredToBeGone = 2;
 
 QString twoDigits(int value)
 {
@@ -139,6 +144,8 @@ FBISocketLink::WaitResult FBISocketLink::waitFor(short events, int timeoutMs)
             return WaitResult::Ready; // errors and hang-ups show in the call that follows
         if (ready < 0 && errno != EINTR)
             return WaitResult::Error;
+        if (peerGone())
+            return WaitResult::PeerGone;
         pump();
         if (m_abortCount != abortCount || m_fd != fd)
             return WaitResult::Aborted;
@@ -159,8 +166,57 @@ bool FBISocketLink::waitReady(short events, int timeoutMs)
     case WaitResult::Error:
         fail(Failure::Connect, errno);
         return false;
+    case WaitResult::PeerGone:
+        return false;
     }
     return false;
+}
+
+// Keepalive does not run while bytes wait for their acknowledgement, so a
+// console that has left the network mid-file is told from one that only
+// stopped reading by what TCP asks of it: the retransmissions of unanswered
+// bytes and the probes of a closed window. A console whose user takes his
+// time answers every probe of its closed window, however long; one that has
+// gone answers nothing. The time since the last acknowledgement alone says
+// nothing, as the probes of a closed window back off to two minutes apart.
+bool FBISocketLink::peerGone()
+{
+    if (m_silenceBoundMs <= 0 || m_fd < 0)
+        return false;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    // What was retransmitted before the latest acknowledgement was answered.
+    const Clock::time_point ackAt = Clock::now() - std::chrono::milliseconds(info.tcpi_last_ack_recv);
+    if (ackAt > m_lastAckAt + AckTimeJitter) {
+        m_lastAckAt = ackAt;
+        m_retransmissionsAtAck = info.tcpi_total_retrans;
+    }
+    if (info.tcpi_last_ack_recv < quint32(m_silenceBoundMs))
+        return false;
+    int unacknowledged = 0;
+    if (::ioctl(m_fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0)
+        return false; // keepalive's part
+    // The kernel counts the unanswered probes itself and clears the count
+    // at every acknowledgement.
+    const quint32 unanswered = quint32(info.tcpi_probes) + (info.tcpi_total_retrans - m_retransmissionsAtAck);
+    if (unanswered < UnansweredToBeGone)
+        return false;
+    resetConnection();
+    fail(Failure::PeerGone, ETIMEDOUT);
+    return true;
+}
+
+void FBISocketLink::resetConnection()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
 }
 
 bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port, int refusedRetryMs)
@@ -244,6 +300,8 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
             case WaitResult::Error:
                 code = errno;
                 break;
+            case WaitResult::PeerGone: // nothing is in flight before the connect
+                return false;
             }
         }
     }
@@ -261,6 +319,8 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &m_keepAliveIdleSeconds, sizeof m_keepAliveIdleSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &m_keepAliveIntervalSeconds, sizeof m_keepAliveIntervalSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &m_keepAliveProbes, sizeof m_keepAliveProbes);
+    m_lastAckAt = Clock::time_point();
+    m_retransmissionsAtAck = 0;
     return true;
 }
 
@@ -372,6 +432,8 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
             }
             ::poll(nullptr, 0, slice);
         }
+        if (peerGone())
+            return false;
         slice = std::min(slice * 2, WaitSliceMs);
         pump();
         if (m_abortCount != abortCount || m_fd != fd) {
@@ -494,13 +556,7 @@ void FBISocketLink::CloseFBISocket()
 void FBISocketLink::abort()
 {
     ++m_abortCount;
-    if (m_fd < 0)
-        return;
-    const int fd = m_fd;
-    m_fd = -1;
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    ::close(fd);
+    resetConnection();
 }
 
 void FBISocketLink::pause(int ms)

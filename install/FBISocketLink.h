@@ -16,7 +16,10 @@
 // event pump between them, so the window still repaints and its buttons
 // work; a button handler that calls abort() ends the wait at once. Waits
 // for the console itself have no bound of their own: FBI may be asking its
-// user. TCP keepalive ends them when the console has left the network.
+// user. A console that has left the network ends them all the same: TCP
+// keepalive finds it while nothing is in flight, and with bytes in flight
+// it is one that has answered none of the retransmissions and window
+// probes for the silence bound.
 namespace Install {
 
 // "[" + the time as hh:mm:ss (24-hour, the locale's time separator) + "] " + text.
@@ -55,6 +58,7 @@ public:
         NotConnected,   // no open socket
         Closed,         // the peer closed the connection
         FileEnded,      // SendFile: the file ended before the bytes asked for
+        PeerGone,       // bytes in flight, and the peer silent for the silence bound
     };
 
     static constexpr int DefaultConnectTimeoutMs = 10000;
@@ -68,6 +72,9 @@ public:
     static constexpr int DefaultKeepAliveIdleSeconds = 20;
     static constexpr int DefaultKeepAliveIntervalSeconds = 5;
     static constexpr int DefaultKeepAliveProbes = 8;
+    // Keepalive does not run while bytes wait for their acknowledgement, and
+    // the system's own retransmission limit takes a quarter of an hour.
+    static constexpr int DefaultSilenceBoundMs = 60000;
 
     FBISocketLink();
     ~FBISocketLink(); // closes an open connection gracefully
@@ -88,6 +95,9 @@ public:
     void setReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
     // Applies to the connections opened from then on.
     void setKeepAlive(int idleSeconds, int intervalSeconds, int probes);
+    // How long a peer may leave unanswered what is asked of it while bytes
+    // are in flight before the connection counts as gone; 0: no bound.
+    void setSilenceBound(int ms) { m_silenceBoundMs = ms; }
     // The clock every bound above is measured with (steady_clock by default).
     void setTimeSource(TimeSource now) { m_now = std::move(now); }
 
@@ -140,12 +150,17 @@ public:
     int lastErrorCode() const { return m_errorCode; } // errno of the last failure
 
 private:
-    enum class WaitResult { Ready, TimedOut, Aborted, Error };
+    enum class WaitResult { Ready, TimedOut, Aborted, Error, PeerGone };
     bool connectOnce(const QByteArray &ip, quint16 port);
     WaitResult waitFor(short events, int timeoutMs);
     // waitFor() with every outcome but Ready recorded as the failure.
     bool waitReady(short events, int timeoutMs);
     void fail(Failure failure, int errorCode);
+    // Whether the peer has left the network with bytes in flight; if so the
+    // connection is reset and the failure recorded.
+    bool peerGone();
+    // Closes the socket with a reset, dropping what is unsent.
+    void resetConnection();
     void pump();
     Clock::time_point now() const { return m_now ? m_now() : Clock::now(); }
     // Milliseconds until `deadline`, at least 0.
@@ -158,6 +173,11 @@ private:
     int m_keepAliveIdleSeconds = DefaultKeepAliveIdleSeconds;
     int m_keepAliveIntervalSeconds = DefaultKeepAliveIntervalSeconds;
     int m_keepAliveProbes = DefaultKeepAliveProbes;
+    int m_silenceBoundMs = DefaultSilenceBoundMs;
+    // When the peer's latest acknowledgement came, as last seen, and the
+    // connection's retransmission count then.
+    Clock::time_point m_lastAckAt;
+    quint32 m_retransmissionsAtAck = 0;
     TimeSource m_now;
     Failure m_failure = Failure::None;
     int m_errorCode = 0;

@@ -32,6 +32,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr unsigned int kListenBacklog = 15;
+// The accept callback is what limits connections, as only it keeps room for
+// the console. The library's own limit stays out of its way: the library
+// counts a connection until it has joined its thread, and a limit equal to
+// the program's would refuse the console whenever that count ran ahead.
+constexpr unsigned int kLibraryConnectionLimit = 2 * HttpFileServer::MaxConnections;
 // How often a file being sent is checked for having become shorter.
 constexpr std::chrono::milliseconds kShrinkCheckInterval(100);
 // A POST body is read and thrown away; a longer one closes the connection.
@@ -423,7 +428,7 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     MHD_OptionItem options[] = {
         {MHD_OPTION_SOCK_ADDR, 0, &bindAddress},
         {MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog, nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, MaxConnections, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, kLibraryConnectionLimit, nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, MaxConnectionsPerAddress, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, m_idleSeconds, nullptr},
         {MHD_OPTION_UNESCAPE_CALLBACK, optionValue(&HttpFileServerGlue::keepEscapes), nullptr},

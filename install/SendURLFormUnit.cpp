@@ -147,6 +147,13 @@ void TSendURLForm::SendTypedURLList(const QByteArray &ip, quint16 port, const QS
 {
     if (m_pushing)
         return;
+    // FBI would take the first URLs and drop the rest without a word.
+    if (const qsizetype count = Install::typedURLCount(lines); count > Install::URLListMaxURLs) {
+        Platform::showMessage(u"FBI 每次最多接收 %1 个URL，当前列表中有 %2 个URL，未发送。请分批发送。"_s
+                                  .arg(Install::URLListMaxURLs)
+                                  .arg(count));
+        return;
+    }
     m_pushing = true;
     Install::pushURLList(m_link, ip, port, Install::typedURLListText(lines), Install::URLPushOptions::forTypedList());
     m_pushing = false;

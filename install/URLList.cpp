@@ -1,5 +1,7 @@
 #include "install/URLList.h"
 
+#include <algorithm>
+
 #include <QtEndian>
 
 #include "platform/SystemCodePage.h"
@@ -71,6 +73,11 @@ QByteArray typedURLListText(const QStringList &lines)
     for (const QString &line : lines)
         text += EncodeURL(line) + u'\n';
     return Platform::toSystemCodePage(text);
+}
+
+qsizetype typedURLCount(const QStringList &lines)
+{
+    return std::count_if(lines.cbegin(), lines.cend(), [](const QString &line) { return !line.isEmpty(); });
 }
 
 bool urlListTextFits(const QByteArray &text)

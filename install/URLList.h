@@ -25,6 +25,8 @@ QString EncodeURL(const QString &line);
 QByteArray fileURLListText(const QString &computerIP, quint16 httpPort, const QStringList &fileNames);
 // EncodeURL of every line + "\n", blank lines included, in the system code page.
 QByteArray typedURLListText(const QStringList &lines);
+// The URLs FBI finds in such a list: it passes over empty lines.
+qsizetype typedURLCount(const QStringList &lines);
 
 // FBI refuses lists of this many bytes or more.
 inline constexpr qsizetype URLListTextLimit = 131072;

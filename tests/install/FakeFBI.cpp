@@ -75,6 +75,18 @@ FakeFBI::FakeFBI()
         fail(u"listener: errno %1"_s.arg(errno));
 }
 
+FakeFBI::FakeFBI(const QByteArray &address)
+{
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address.constData(), &parsed) != 1) {
+        fail(u"listener: no IPv4 address"_s);
+        return;
+    }
+    m_address = ntohl(parsed.s_addr);
+    if (!listen(0))
+        fail(u"listener: errno %1"_s.arg(errno));
+}
+
 bool FakeFBI::listen(quint16 port)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -82,7 +94,7 @@ bool FakeFBI::listen(quint16 port)
     ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(m_address);
     address.sin_port = htons(port);
     socklen_t length = sizeof address;
     if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0

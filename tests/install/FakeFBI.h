@@ -36,8 +36,8 @@ private:
     int m_answers = 0;
 };
 
-// A stand-in for FBI on the 3DS: a TCP listener on 127.0.0.1 with an
-// ephemeral port, whose behaviour each test writes as a script from the wire
+// A stand-in for FBI on the 3DS: a TCP listener on 127.0.0.1 (or another
+// address) with an ephemeral port, whose behaviour each test writes as a script from the wire
 // formats. The script runs on its own thread; every read is bounded in time
 // so a wrong program fails the test instead of hanging it.
 class FakeFBI final
@@ -53,6 +53,9 @@ public:
     };
 
     FakeFBI();
+    // Listens on the given IPv4 address instead, in the network namespace
+    // of the thread that constructs it.
+    explicit FakeFBI(const QByteArray &address);
     ~FakeFBI();
     FakeFBI(const FakeFBI &) = delete;
     FakeFBI &operator=(const FakeFBI &) = delete;
@@ -98,6 +101,7 @@ private:
     bool listen(quint16 port);
 
     int m_listener = -1;
+    quint32 m_address = 0x7F000001; // host byte order
     quint16 m_port = 0;
     std::atomic<qint64> m_bytesRead = 0;
     std::thread m_thread;

@@ -5,8 +5,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,6 +20,7 @@
 #include "install/FBITransfer.h"
 #include "install/FakeFBI.h"
 #include "install/LogTexts.h"
+#include "install/VethLink.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Install;
@@ -519,6 +524,104 @@ private slots:
             QCOMPARE(fbi.files, QList<QByteArray>{content});
             QVERIFY(clock.elapsed() >= 2400);
         }
+    }
+
+    // With bytes in flight keepalive does not run. A console whose user
+    // decides stops reading and holds its window closed past the silence
+    // bound; it answers the window probes and is never cut. One whose link
+    // drops answers nothing, whether it was reading or had its window
+    // closed, and fails the file soon after the bound.
+    void silentConsole_data()
+    {
+        QTest::addColumn<bool>("linkDrops");
+        QTest::addColumn<bool>("readingWhenDropped");
+        QTest::newRow("user decides past the bound") << false << false;
+        QTest::newRow("link drops while it reads") << true << true;
+        QTest::newRow("link drops while its window is closed") << true << false;
+    }
+
+    void silentConsole()
+    {
+        QFETCH(bool, linkDrops);
+        QFETCH(bool, readingWhenDropped);
+        constexpr int BoundMs = 2000;
+        const QByteArray content = patternBytes(24 << 20, 26);
+        const QString path = writeFile(u"s1.cia"_s, content);
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        transfer.link().setSilenceBound(BoundMs);
+
+        if (!linkDrops) {
+            FakeFBI peer;
+            FormatBConsole fbi;
+            fbi.answers = {1};
+            // On loopback the probes of the closed window back off to over
+            // 3 s apart meanwhile: longer than the bound without an ACK.
+            ConsoleUser user(3 * BoundMs + 1000);
+            fbi.questions.user = &user;
+            fbi.questions.midFile = 0;
+            fbi.questions.midFileBytes = 1 << 20;
+            peer.start(std::ref(fbi));
+            QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port(), 64), {path}), QList<bool>{true});
+            peer.finish();
+            QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u"; ")));
+            QCOMPARE(user.questions(), 1);
+            QVERIFY(fbi.files.at(0) == content);
+            QCOMPARE(recorder.logs.last(), FileDone);
+            return;
+        }
+
+        VethLink network;
+        if (!network.isReady())
+            QSKIP(qPrintable(u"no network of the test's own here: "_s + network.reason()));
+        std::optional<FakeFBI> peer;
+        network.inConsole([&peer] { peer.emplace(QByteArray(VethLink::ConsoleAddress)); });
+        using Clock = std::chrono::steady_clock;
+        std::atomic<bool> dropped = false;
+        std::atomic<Clock::rep> droppedAt = 0;
+        peer->start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            fbi.sendBytes(fd, "\x01"_ba);
+            fbi.readBigEndian(fd, 8, &ok);
+            fbi.readExactly(fd, 2 << 20);
+            // Long enough for the probes of the closed window to back off
+            // past the pace at which a receiver answers them at all.
+            if (!readingWhenDropped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * BoundMs + 500));
+            droppedAt = Clock::now().time_since_epoch().count();
+            dropped = network.drop();
+            FakeFBI::closeFd(fd); // nothing of it reaches the computer now
+        });
+        const auto sinceDrop = [&droppedAt] {
+            const Clock::rep at = droppedAt;
+            return at == 0 ? std::chrono::milliseconds(0)
+                           : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 Clock::now() - Clock::time_point(Clock::duration(at)));
+        };
+        // Left to the system, the run would wait a quarter of an hour.
+        recorder.onPump = [&] {
+            if (sinceDrop() > std::chrono::milliseconds(BoundMs + 30000))
+                transfer.abort();
+        };
+        QList<bool> sent;
+        network.inComputer([&] {
+            FBITransferSettings s = settings(FBIWireFormat::B, 0, 64);
+            s.ip = VethLink::ConsoleAddress;
+            s.port = peer->port();
+            sent = transfer.run(s, {path});
+        });
+        const qint64 afterDrop = sinceDrop().count();
+        peer->finish();
+        QVERIFY2(peer->errors().isEmpty(), qPrintable(peer->errors().join(u"; ")));
+        QVERIFY(dropped);
+        QCOMPARE(sent, QList<bool>{false});
+        QVERIFY(!recorder.logs.contains(Aborted));
+        QCOMPARE(recorder.logs.last(), ChunkFailed);
+        QCOMPARE(recorder.failed, QList<int>{0});
+        QVERIFY(recorder.retry);
+        QVERIFY2(afterDrop >= BoundMs && afterDrop < BoundMs + 15000, qPrintable(QString::number(afterDrop)));
     }
 
     // An activation arriving through the event pump must not start a

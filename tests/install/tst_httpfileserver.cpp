@@ -154,6 +154,7 @@ private slots:
     void incompleteRequestsAreDropped();
     void pausedReplyIsKept();
     void addressCannotLockOut();
+    void consoleServedInCrowd();
     void startFailures_data();
     void startFailures();
 
@@ -748,6 +749,77 @@ void TestHttpFileServer::addressCannotLockOut()
     QCOMPARE(other.headers.value("content-length"), QByteArray("1"));
     verifyEmptyReply(unknownName, 200);
     QVERIFY2(most <= int(HttpFileServer::MaxConnections), qPrintable(QString::number(most)));
+}
+
+// Other hosts of the network crowd the server: each keeps as many
+// connections as it may, trickles a header byte every half second, and
+// connects again at once whenever one is cut or refused. The console,
+// fetching its queue one file after the other meanwhile, is served every
+// time, and each file once.
+void TestHttpFileServer::consoleServedInCrowd()
+{
+    constexpr int Hosts = 18;
+    constexpr int ConnectionsPerHost = 5;
+    constexpr int Files = 20;
+    m_server->setConsoleAddress(u"127.0.0.2"_s);
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    QList<QByteArray> contents;
+    QStringList paths;
+    for (int i = 0; i < Files; ++i) {
+        contents.append(patternBytes(4096 + i, i));
+        paths.append(writeFile(u"f%1.cia"_s.arg(i), contents.last()));
+    }
+    m_server->setQueue(paths);
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+
+    const quint16 port = m_server->port();
+    std::atomic<bool> stop = false;
+    std::atomic<int> cutOrRefused = 0;
+    std::vector<std::thread> crowd;
+    for (int c = 0; c < Hosts * ConnectionsPerHost; ++c) {
+        crowd.emplace_back([&, c] {
+            const QByteArray source = "127.0.2." + QByteArray::number(c / ConnectionsPerHost + 1);
+            const QDeadlineTimer deadline(120000);
+            while (!stop && !deadline.hasExpired()) {
+                const int fd = connectFrom(source.constData(), port);
+                for (int tick = 0; fd >= 0 && !stop && !peerClosed(fd); ++tick) {
+                    if (tick % 50 == 0)
+                        ::send(fd, "G", 1, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                if (fd >= 0)
+                    ::close(fd);
+                ++cutOrRefused;
+            }
+        });
+    }
+    QTest::qWait(2000);
+
+    auto console = std::async(std::launch::async, [&] {
+        QList<Reply> replies;
+        for (int i = 0; i < Files; ++i) {
+            replies.append(exchange(port, requestText("GET", "/f" + QByteArray::number(i) + ".cia"), -1,
+                                    QHostAddress(u"127.0.0.2"_s)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return replies;
+    });
+    const QList<Reply> replies = awaitServing(console);
+    const int crowdEvents = cutOrRefused;
+    stop = true;
+    for (std::thread &thread : crowd)
+        thread.join();
+
+    QVERIFY(crowdEvents > Hosts); // the crowd was held back meanwhile
+    QStringList failed;
+    for (int i = 0; i < Files; ++i) {
+        const Reply &reply = replies.at(i);
+        if (!reply.gotStatus || reply.status != 200 || reply.body != contents.at(i))
+            failed.append(u"f%1 (%2)"_s.arg(i).arg(reply.gotStatus ? reply.status : 0));
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u", ")));
+    QCOMPARE(requested.count(), Files);
+    QVERIFY(m_server->queuedFileNames().isEmpty());
 }
 
 void TestHttpFileServer::deletedBySlot_data()

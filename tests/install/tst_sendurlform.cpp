@@ -153,6 +153,53 @@ private slots:
         QCOMPARE(m_ui->MemoURL->toPlainText(), memo);
     }
 
+    // FBI takes at most 128 URLs of a list and drops the rest without a
+    // word: a longer list is not sent, and the user keeps the text to split
+    // it. Blank lines are no URLs to FBI.
+    void urlCount_data()
+    {
+        QTest::addColumn<int>("urls");
+        QTest::addColumn<bool>("blankLines");
+        QTest::newRow("128") << 128 << false;
+        QTest::newRow("128 and blank lines") << 128 << true;
+        QTest::newRow("129") << 129 << false;
+    }
+
+    void urlCount()
+    {
+        QFETCH(int, urls);
+        QFETCH(bool, blankLines);
+        QStringList lines;
+        for (int i = 0; i < urls; ++i) {
+            lines.append(u"http://example.org/%1.cia"_s.arg(i));
+            if (blankLines)
+                lines.append(QString());
+        }
+        const QString memo = lines.join(u'\n');
+        FakeFBI peer;
+        m_host.settings.socketPort = peer.port();
+        m_ui->MemoURL->setPlainText(memo);
+        QVERIFY(m_messages.isEmpty());
+        const bool sent = urls <= int(Install::URLListMaxURLs);
+        QByteArray received;
+        if (sent)
+            WindowTestSupport::receiveOnePush(peer, &received);
+        m_ui->RzButtonSend->click();
+        QCOMPARE(m_ui->MemoURL->toPlainText(), memo);
+        if (!sent) {
+            QVERIFY(peer.noFurtherConnection(0));
+            QCOMPARE(m_messages, QStringList{u"FBI 每次最多接收 128 个URL，当前列表中有 129 个URL，未发送。请分批发送。"_s});
+            QVERIFY(m_ui->MemoMessage->toPlainText().isEmpty());
+            return;
+        }
+        peer.finish();
+        QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
+        const QByteArray text = Install::typedURLListText(TSendURLForm::memoLines(memo));
+        QCOMPARE(received, Install::URLListPacket(text).value());
+        QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), (QStringList{Connecting, Connected, URLSent}));
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void unreachableAndEmpty()
     {
         m_host.settings.socketPort = FakeFBI::closedPort();
