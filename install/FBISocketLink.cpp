@@ -34,11 +34,6 @@ constexpr auto AckTimeJitter = std::chrono::milliseconds(10);
 // A peer that misses one answer may have lost it on the way.
 constexpr quint32 UnansweredToBeGone = 2;
 
-QString twoDigits(int value)
-{
-    return QString::number(value).rightJustified(2, u'0');
-}
-
 bool setNonBlocking(int fd, bool on)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -48,35 +43,6 @@ bool setNonBlocking(int fd, bool on)
 }
 
 } // namespace
-
-QChar fbiTimeSeparator(const QLocale &locale)
-{
-    bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && !c.isLetter() && !c.isSpace())
-            return c;
-    }
-    return u':';
-}
-
-QString fbiClockText(const QTime &time, QChar separator)
-{
-    return twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator + twoDigits(time.second());
-}
-
-QString fbiClockText(const QTime &time, const QLocale &locale)
-{
-    return fbiClockText(time, fbiTimeSeparator(locale));
-}
-
-QString fbiLogLine(const QString &text, const QTime &time, const QLocale &locale)
-{
-    return u'[' + fbiClockText(time, locale) + u"] "_s + text;
-}
 
 quint64 HostToNet64(quint64 value)
 {

@@ -4,12 +4,9 @@
 #include <functional>
 
 #include <QByteArray>
-#include <QLocale>
 #include <QString>
-#include <QTime>
 
-// The TCP link every install window keeps to FBI on the 3DS, and the line
-// format of the windows' transfer logs.
+// The TCP link every install window keeps to FBI on the 3DS.
 //
 // A link is used on one thread, the window thread. Its waits (connect,
 // send, receive, the pause before a close) poll in short slices and run the
@@ -21,18 +18,6 @@
 // it is one that has answered none of the retransmissions and window
 // probes for the silence bound.
 namespace Install {
-
-// "[" + the time as hh:mm:ss (24-hour, the locale's time separator) + "] " + text.
-QString fbiLogLine(const QString &text, const QTime &time = QTime::currentTime(),
-                   const QLocale &locale = QLocale::system());
-
-// The time of day as "hh:mm:ss", 24-hour clock, with the locale's time
-// separator in place of each colon.
-QString fbiClockText(const QTime &time, const QLocale &locale = QLocale::system());
-// The same with the separator looked up once, for texts made many times.
-QString fbiClockText(const QTime &time, QChar separator);
-// The locale's time separator; ":" where its time format has none.
-QChar fbiTimeSeparator(const QLocale &locale);
 
 // The value whose bytes in memory are its big-endian form.
 quint64 HostToNet64(quint64 value);

@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <QTime>
 
+#include "install/FBILogLine.h"
 #include "platform/FileInfo.h"
 
 using namespace Qt::Literals::StringLiterals;

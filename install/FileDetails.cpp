@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
+#include "install/FBILogLine.h"
 #include "install/FBISocketLink.h"
 #include "platform/Dialogs.h"
 #include "platform/FileInfo.h"
