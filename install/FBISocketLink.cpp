@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/QuietSignal.h"
+#include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,10 +73,10 @@ void FBISocketLink::pump()
         m_pump();
 }
 
-void FBISocketLink::fail(Failure failure, int errorCode)
+const Platform::Error &FBISocketLink::fail(int errorCode, const QString &text)
 {
-    m_failure = failure;
-    m_errorCode = errorCode;
+    m_error = text.isEmpty() ? Platform::systemError(errorCode) : Platform::Error{QString(), errorCode, text};
+    return m_error;
 }
 
 qint64 FBISocketLink::msUntil(Clock::time_point deadline) const
@@ -124,13 +125,13 @@ bool FBISocketLink::waitReady(short events, int timeoutMs)
     case WaitResult::Ready:
         return true;
     case WaitResult::TimedOut:
-        fail(Failure::TimedOut, ETIMEDOUT);
+        fail(ETIMEDOUT);
         return false;
     case WaitResult::Aborted:
-        fail(Failure::Aborted, ECANCELED);
+        fail(ECANCELED);
         return false;
     case WaitResult::Error:
-        fail(Failure::Connect, errno);
+        fail(errno);
         return false;
     case WaitResult::PeerGone:
         return false;
@@ -170,7 +171,7 @@ bool FBISocketLink::peerGone()
     if (unanswered < UnansweredToBeGone)
         return false;
     resetConnection();
-    fail(Failure::PeerGone, ETIMEDOUT);
+    fail(ETIMEDOUT);
     return true;
 }
 
@@ -195,14 +196,14 @@ bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port, int refusedRe
     for (;;) {
         if (connectOnce(ip, port))
             return true;
-        if (m_failure != Failure::Connect || m_errorCode != ECONNREFUSED || refusedRetryMs <= 0)
+        if (m_error.code != ECONNREFUSED || refusedRetryMs <= 0)
             return false;
         const qint64 left = msUntil(deadline);
         if (left <= 0)
             return false;
         pause(int(std::min<qint64>(RefusedRetryIntervalMs, left)));
         if (m_abortCount != abortCount) {
-            fail(Failure::Aborted, ECANCELED);
+            fail(ECANCELED);
             return false;
         }
     }
@@ -210,12 +211,11 @@ bool FBISocketLink::ConnectFBI(const QByteArray &ip, quint16 port, int refusedRe
 
 bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
 {
-    m_failure = Failure::None;
-    m_errorCode = 0;
+    m_error = Platform::Error();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
         const int code = errno;
-        fail(Failure::SocketCreation, code);
+        fail(code);
         if (m_message)
             m_message(socketCreationFailedMessage(code));
         return false;
@@ -224,7 +224,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     const quint64 abortCount = m_abortCount;
     pump();
     if (m_abortCount != abortCount || m_fd != fd) {
-        fail(Failure::Aborted, ECANCELED);
+        fail(ECANCELED);
         return false;
     }
 
@@ -233,7 +233,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     address.sin_port = htons(port);
     // Strict dotted quad: a text of three numbers is not an address here.
     if (::inet_pton(AF_INET, ip.constData(), &address.sin_addr) != 1) {
-        fail(Failure::Address, EINVAL);
+        fail(EINVAL);
         CloseFBISocket();
         return false;
     }
@@ -241,7 +241,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     // Non-blocking from here on: every wait is a poll in slices, so it can be
     // bounded and aborted, and sendfile() never blocks the window thread.
     if (!setNonBlocking(fd, true)) {
-        fail(Failure::Connect, errno);
+        fail(errno);
         CloseFBISocket();
         return false;
     }
@@ -257,11 +257,11 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
                 break;
             }
             case WaitResult::TimedOut:
-                fail(Failure::TimedOut, ETIMEDOUT);
+                fail(ETIMEDOUT);
                 CloseFBISocket();
                 return false;
             case WaitResult::Aborted:
-                fail(Failure::Aborted, ECANCELED);
+                fail(ECANCELED);
                 return false;
             case WaitResult::Error:
                 code = errno;
@@ -272,7 +272,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
         }
     }
     if (code != 0) {
-        fail(Failure::Connect, code);
+        fail(code);
         CloseFBISocket();
         return false;
     }
@@ -293,7 +293,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
 int FBISocketLink::SendData(const char *data, int len)
 {
     if (m_fd < 0) {
-        fail(Failure::NotConnected, EBADF);
+        fail(ENOTCONN);
         return -1;
     }
     if (len <= 0)
@@ -306,7 +306,7 @@ int FBISocketLink::SendData(const char *data, int len)
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 continue;
-            fail(errno == EPIPE || errno == ECONNRESET ? Failure::Closed : Failure::Connect, errno);
+            fail(errno);
             return -1;
         }
         sent += int(n);
@@ -314,12 +314,10 @@ int FBISocketLink::SendData(const char *data, int len)
     return sent;
 }
 
-int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
+Platform::Result<int> FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
 {
-    if (m_fd < 0) {
-        fail(Failure::NotConnected, EBADF);
-        return -1;
-    }
+    if (m_fd < 0)
+        return fail(ENOTCONN);
     off_t position = off_t(offset);
     int sent = 0;
     // sendfile() has no MSG_NOSIGNAL: a peer's reset would raise SIGPIPE
@@ -333,27 +331,22 @@ int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
             sent += int(n);
             continue;
         }
-        if (n == 0) {
-            fail(Failure::FileEnded, 0);
-            return sent;
-        }
+        if (n == 0)
+            return sent; // the file ended first
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
             if (!waitReady(POLLOUT, 0))
-                return -1;
+                return m_error;
             continue;
         }
-        fail(error == EPIPE || error == ECONNRESET ? Failure::Closed : Failure::Connect, error);
-        return -1;
+        return fail(error);
     }
     return sent;
 }
 
-bool FBISocketLink::waitDelivered(int timeoutMs)
+Platform::Result<void> FBISocketLink::waitDelivered(int timeoutMs)
 {
-    if (m_fd < 0) {
-        fail(Failure::NotConnected, EBADF);
-        return false;
-    }
+    if (m_fd < 0)
+        return fail(ENOTCONN);
     const int fd = m_fd;
     const quint64 abortCount = m_abortCount;
     const auto deadline = now() + std::chrono::milliseconds(timeoutMs);
@@ -362,18 +355,14 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
     int slice = 1;
     for (;;) {
         int unacknowledged = 0;
-        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) {
-            fail(Failure::Connect, errno);
-            return false;
-        }
+        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0)
+            return fail(errno);
         if (unacknowledged == 0)
-            return true;
+            return {};
         if (timeoutMs > 0) {
             const qint64 left = msUntil(deadline);
-            if (left <= 0) {
-                fail(Failure::TimedOut, ETIMEDOUT);
-                return false;
-            }
+            if (left <= 0)
+                return fail(ETIMEDOUT);
             slice = int(std::min<qint64>(slice, left));
         }
         // Only errors and hang-ups wake this poll; what is left unacknowledged
@@ -393,19 +382,16 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
                 int code = 0;
                 socklen_t length = sizeof code;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
-                fail(Failure::Closed, code != 0 ? code : ECONNRESET);
-                return false;
+                return fail(code != 0 ? code : ECONNRESET);
             }
             ::poll(nullptr, 0, slice);
         }
         if (peerGone())
-            return false;
+            return m_error;
         slice = std::min(slice * 2, WaitSliceMs);
         pump();
-        if (m_abortCount != abortCount || m_fd != fd) {
-            fail(Failure::Aborted, ECANCELED);
-            return false;
-        }
+        if (m_abortCount != abortCount || m_fd != fd)
+            return fail(ECANCELED);
     }
 }
 
@@ -423,40 +409,34 @@ void FBISocketLink::shutdownSend()
         ::shutdown(m_fd, SHUT_WR);
 }
 
-bool FBISocketLink::waitPeerClosed(int timeoutMs)
+Platform::Result<void> FBISocketLink::waitPeerClosed(int timeoutMs)
 {
-    if (m_fd < 0) {
-        fail(Failure::NotConnected, EBADF);
-        return false;
-    }
+    if (m_fd < 0)
+        return fail(ENOTCONN);
     char sink[4096];
     const auto deadline = now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int wait = 0;
         if (timeoutMs > 0) {
             const qint64 left = msUntil(deadline);
-            if (left <= 0) {
-                fail(Failure::TimedOut, ETIMEDOUT);
-                return false;
-            }
+            if (left <= 0)
+                return fail(ETIMEDOUT);
             wait = int(left);
         }
         if (!waitReady(POLLIN, wait))
-            return false;
+            return m_error;
         const ssize_t n = ::recv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
         if (n == 0)
-            return true;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            fail(errno == ECONNRESET ? Failure::Closed : Failure::Connect, errno);
-            return false;
-        }
+            return {};
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return fail(errno);
     }
 }
 
 int FBISocketLink::RecvData(char *data, int len)
 {
     if (m_fd < 0) {
-        fail(Failure::NotConnected, EBADF);
+        fail(ENOTCONN);
         return -1;
     }
     if (len <= 0)
@@ -468,12 +448,12 @@ int FBISocketLink::RecvData(char *data, int len)
         if (n > 0)
             return int(n);
         if (n == 0) {
-            fail(Failure::Closed, 0);
+            fail(0, u"对方已结束连接"_s);
             return 0;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             continue;
-        fail(Failure::Connect, errno);
+        fail(errno);
         return -1;
     }
 }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/Result.h"
+
 // The TCP link every install window keeps to FBI on the 3DS.
 //
 // A link is used on one thread, the window thread. Its waits (connect,
@@ -32,19 +34,6 @@ public:
     using TextSink = std::function<void(const QString &)>;
     using Clock = std::chrono::steady_clock;
     using TimeSource = std::function<Clock::time_point()>;
-
-    enum class Failure {
-        None,
-        SocketCreation, // socket() failed; the message sink has been told
-        Address,        // the address text is not a dotted IPv4 address
-        Connect,        // refused, unreachable, reset
-        TimedOut,
-        Aborted,        // abort() was called during the wait
-        NotConnected,   // no open socket
-        Closed,         // the peer closed the connection
-        FileEnded,      // SendFile: the file ended before the bytes asked for
-        PeerGone,       // bytes in flight, and the peer silent for the silence bound
-    };
 
     static constexpr int DefaultConnectTimeoutMs = 10000;
     // How long a close waits for the peer to acknowledge the last bytes.
@@ -96,27 +85,27 @@ public:
     // of the bytes went is then unknown to the caller, as with a reset).
     int SendData(const char *data, int len);
     // Sends len bytes of the open file `fileFd` from `offset` without
-    // copying them through this process. Returns len; fewer (lastFailure()
-    // FileEnded) when the file ends early; -1 on failure.
-    int SendFile(int fileFd, qint64 offset, int len);
+    // copying them through this process: the count sent, fewer than len
+    // when the file ends first.
+    Platform::Result<int> SendFile(int fileFd, qint64 offset, int len);
     // Receives up to len bytes: the count, 0 when the peer closed, -1 on
     // failure or when no connection is open.
     int RecvData(char *data, int len);
 
     // A send returns once the kernel holds the bytes. This waits until the
-    // peer has acknowledged every byte sent, pumping events; false when the
-    // connection breaks, the wait is aborted or `timeoutMs` (> 0) passes.
-    bool waitDelivered(int timeoutMs = 0);
+    // peer has acknowledged every byte sent, pumping events; it fails when
+    // the connection breaks, the wait is aborted or `timeoutMs` (> 0) passes.
+    Platform::Result<void> waitDelivered(int timeoutMs = 0);
     // Bytes sent that the peer has not acknowledged yet; -1 without a
     // connection.
     qint64 unacknowledged() const;
     // Ends the sending side (the peer reads the end of the stream).
     void shutdownSend();
-    // Waits for the peer to end the connection: true when it closed cleanly
-    // (end of stream, not a reset), false on a reset, a keepalive failure,
-    // abort() or when `timeoutMs` (> 0; 0 waits as long as the peer lives)
-    // passes. Bytes the peer sends meanwhile are read and thrown away.
-    bool waitPeerClosed(int timeoutMs = 0);
+    // Waits for the peer to end the connection cleanly (end of stream, not
+    // a reset); fails on a reset, a keepalive failure, abort() or when
+    // `timeoutMs` (> 0; 0 waits as long as the peer lives) passes. Bytes the
+    // peer sends meanwhile are read and thrown away.
+    Platform::Result<void> waitPeerClosed(int timeoutMs = 0);
 
     // Graceful close: returns once the peer has acknowledged every byte sent
     // (or closed, or the close time-out passed), pumping events meanwhile,
@@ -124,15 +113,20 @@ public:
     // connection.
     void CloseFBISocket();
     // Ends the connection at once with a reset, dropping unsent data. A wait
-    // in progress on this link fails with Failure::Aborted.
+    // in progress on this link fails with ECANCELED.
     void abort();
 
     // Waits ms milliseconds, pumping events; ends early on abort().
     void pause(int ms);
 
     bool isOpen() const { return m_fd >= 0; }
-    Failure lastFailure() const { return m_failure; }
-    int lastErrorCode() const { return m_errorCode; } // errno of the last failure
+    // Why the latest failed call failed, for the calls whose results say
+    // only that (ConnectFBI, SendData, RecvData); the others return it too.
+    // The code is the system's, or ECANCELED (abort()), ETIMEDOUT (a bound
+    // passed, or the peer left with bytes in flight), EINVAL (the address
+    // is no dotted IPv4 address), ENOTCONN (no connection open), 0 (the
+    // peer ended the stream).
+    const Platform::Error &lastError() const { return m_error; }
 
 private:
     enum class WaitResult { Ready, TimedOut, Aborted, Error, PeerGone };
@@ -140,7 +134,8 @@ private:
     WaitResult waitFor(short events, int timeoutMs);
     // waitFor() with every outcome but Ready recorded as the failure.
     bool waitReady(short events, int timeoutMs);
-    void fail(Failure failure, int errorCode);
+    // Records the failure; `text` in place of the system's reason.
+    const Platform::Error &fail(int errorCode, const QString &text = QString());
     // Whether the peer has left the network with bytes in flight; if so the
     // connection is reset and the failure recorded.
     bool peerGone();
@@ -164,8 +159,7 @@ private:
     Clock::time_point m_lastAckAt;
     quint32 m_retransmissionsAtAck = 0;
     TimeSource m_now;
-    Failure m_failure = Failure::None;
-    int m_errorCode = 0;
+    Platform::Error m_error;
     EventPump m_pump;
     TextSink m_log;
     TextSink m_message;

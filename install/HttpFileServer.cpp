@@ -400,7 +400,7 @@ HttpFileServer::~HttpFileServer()
     stop();
 }
 
-QString HttpFileServer::start(const QString &address, quint16 port)
+Platform::Result<void> HttpFileServer::start(const QString &address, quint16 port)
 {
     stop();
 
@@ -409,9 +409,12 @@ QString HttpFileServer::start(const QString &address, quint16 port)
     bindAddress.sin_family = AF_INET;
     bindAddress.sin_port = htons(port);
     if (inet_pton(AF_INET, address.trimmed().toLatin1().constData(), &bindAddress.sin_addr) != 1)
-        return u"“%1”不是有效的 IPv4 地址。"_s.arg(address);
-    if (const Platform::Result<Install::Microhttpd> &library = Install::loadMicrohttpd(); !library)
-        return u"无法加载程序库 %1，内置HTTP服务器未能启动。"_s.arg(library.error().path);
+        return Platform::Error{QString(), 0, u"“%1”不是有效的 IPv4 地址。"_s.arg(address)};
+    if (const Platform::Result<Install::Microhttpd> &library = Install::loadMicrohttpd(); !library) {
+        const Platform::Error &missing = library.error();
+        return Platform::Error{missing.path, missing.code,
+                               u"无法加载程序库 %1，内置HTTP服务器未能启动。"_s.arg(missing.path)};
+    }
 
     {
         QMutexLocker lock(&m_mutex);
@@ -446,7 +449,8 @@ QString HttpFileServer::start(const QString &address, quint16 port)
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
         const QString reason = startError != 0 ? Platform::systemErrorText(startError) : u"未知错误"_s;
-        return u"无法在 %1 的端口 %2 上监听：%3"_s.arg(address.trimmed()).arg(port).arg(reason);
+        return Platform::Error{QString(), startError,
+                               u"无法在 %1 的端口 %2 上监听：%3"_s.arg(address.trimmed()).arg(port).arg(reason)};
     }
 
     m_port = port;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Result.h"
+
 struct MHD_Daemon;
 struct MHD_Connection;
 class HttpConnectionGuard;
@@ -62,9 +64,9 @@ public:
     void setIdleTimeout(unsigned int seconds) { m_idleSeconds = seconds; }
 
     // Listens on the IPv4 address and port (port 0 picks a free one), one
-    // thread per connection. Returns an empty text on success, else the
-    // reason; the server then stays inactive.
-    QString start(const QString &address, quint16 port);
+    // thread per connection. On failure the server stays inactive, and the
+    // error's text is a whole sentence for the user.
+    Platform::Result<void> start(const QString &address, quint16 port);
     // Stops listening, cuts open connections and waits for their threads.
     // Call it on the object's thread, never from a connection thread.
     void stop();

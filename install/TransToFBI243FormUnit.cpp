@@ -69,9 +69,8 @@ void TTransToFBI243Form::FormCreate()
     const Install::InstallSettings settings = m_host->installSettings();
     m_httpPort = quint16(settings.httpPort);
     IdHTTPServer->setConsoleAddress(settings.remoteIP);
-    const QString error = IdHTTPServer->start(settings.computerIP, m_httpPort);
-    if (!error.isEmpty())
-        Platform::showError(error);
+    if (const Platform::Result<void> started = IdHTTPServer->start(settings.computerIP, m_httpPort); !started)
+        Platform::showError(started.error().text);
 }
 
 quint16 TTransToFBI243Form::httpServerPort() const

@@ -1,6 +1,7 @@
 #include "install/URLList.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QtEndian>
 
@@ -130,7 +131,7 @@ URLPushResult pushURLList(FBISocketLink &link, const QByteArray &ip, quint16 por
     if (delivered)
         log(options.sentLogText);
     // A window that closed meanwhile has reset the link: nothing to wait for.
-    if (link.lastFailure() != FBISocketLink::Failure::Aborted)
+    if (link.lastError().code != ECANCELED)
         link.pause(options.closeDelayMs);
     link.CloseFBISocket();
     return delivered ? URLPushResult::Sent : URLPushResult::SendFailed;

@@ -193,9 +193,8 @@ int main(int argc, char *argv[])
     }
 
     HttpFileServer server;
-    const QString error = server.start(u"127.0.0.1"_s, 0);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (const Platform::Result<void> started = server.start(u"127.0.0.1"_s, 0); !started) {
+        std::fprintf(stderr, "%s\n", qPrintable(started.error().text));
         return 1;
     }
     const QString ownURL = u"http://127.0.0.1:%1/game.cia"_s.arg(server.port());

@@ -53,25 +53,25 @@ private slots:
     void connectFailures_data()
     {
         QTest::addColumn<QByteArray>("ip");
-        QTest::addColumn<int>("failure");
-        QTest::newRow("refused") << Loopback << int(FBISocketLink::Failure::Connect);
-        QTest::newRow("three numbers") << "127.0.1"_ba << int(FBISocketLink::Failure::Address);
-        QTest::newRow("out of range") << "300.0.0.1"_ba << int(FBISocketLink::Failure::Address);
-        QTest::newRow("empty") << QByteArray() << int(FBISocketLink::Failure::Address);
-        QTest::newRow("name") << "localhost"_ba << int(FBISocketLink::Failure::Address);
+        QTest::addColumn<int>("error");
+        QTest::newRow("refused") << Loopback << ECONNREFUSED;
+        QTest::newRow("three numbers") << "127.0.1"_ba << EINVAL;
+        QTest::newRow("out of range") << "300.0.0.1"_ba << EINVAL;
+        QTest::newRow("empty") << QByteArray() << EINVAL;
+        QTest::newRow("name") << "localhost"_ba << EINVAL;
     }
 
     void connectFailures()
     {
         QFETCH(QByteArray, ip);
-        QFETCH(int, failure);
+        QFETCH(int, error);
         FBISocketLink link;
         QStringList log;
         QStringList messages;
         link.setLogSink([&](const QString &text) { log.append(text); });
         link.setMessageSink([&](const QString &text) { messages.append(text); });
         QVERIFY(!link.ConnectFBI(ip, FakeFBI::closedPort()));
-        QCOMPARE(int(link.lastFailure()), failure);
+        QCOMPARE(link.lastError().code, error);
         QCOMPARE(log, QStringList{LogTexts::Connecting});
         QVERIFY(messages.isEmpty()); // only a failed socket creation shows a box
         QVERIFY(!link.isOpen());
@@ -109,7 +109,8 @@ private slots:
         }
         QCOMPARE(QByteArray(buffer, 2), "\x01\x02"_ba);
         QCOMPARE(link.RecvData(buffer, 8), 0); // FBI closed
-        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::Closed);
+        QCOMPARE(link.lastError().code, 0);
+        QVERIFY(!link.lastError().text.isEmpty());
         peer.finish();
         QCOMPARE(received, "hello"_ba);
         link.CloseFBISocket();
@@ -165,11 +166,13 @@ private slots:
         });
         FBISocketLink link;
         QVERIFY(link.ConnectFBI(Loopback, peer.port()));
-        QCOMPARE(link.SendFile(file.handle(), 1000, 200 * 1024), 200 * 1024);
-        QCOMPARE(link.SendFile(file.handle(), 250 * 1024, 100 * 1024), 50 * 1024);
-        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::FileEnded);
+        const Platform::Result<int> whole = link.SendFile(file.handle(), 1000, 200 * 1024);
+        QVERIFY(whole);
+        QCOMPARE(whole.value(), 200 * 1024);
+        const Platform::Result<int> tail = link.SendFile(file.handle(), 250 * 1024, 100 * 1024);
+        QVERIFY(tail); // the file ended: not the link's failure
+        QCOMPARE(tail.value(), 50 * 1024);
         QVERIFY(link.waitDelivered());
-        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::FileEnded); // untouched by success
         link.shutdownSend();
         QVERIFY(link.waitPeerClosed(5000));
         link.CloseFBISocket();
@@ -197,7 +200,7 @@ private slots:
         link.setLogSink([&](const QString &line) { log.append(line); });
         QVERIFY(!link.ConnectFBI(Loopback, port)); // no retry asked
         QVERIFY(!link.ConnectFBI(Loopback, port, 300));
-        QCOMPARE(link.lastErrorCode(), ECONNREFUSED);
+        QCOMPARE(link.lastError().code, ECONNREFUSED);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(link.ConnectFBI(Loopback, port, 10000));
@@ -228,7 +231,7 @@ private slots:
         QCOMPARE(link.SendData("abc", 3), 3);
         char byte = 0;
         QCOMPARE(link.RecvData(&byte, 1), -1); // FBI never answers
-        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::Aborted);
+        QCOMPARE(link.lastError().code, ECANCELED);
         QVERIFY(!link.isOpen());
         link.abort(); // a second Abort touches nothing
         link.CloseFBISocket();
@@ -250,7 +253,7 @@ private slots:
         QVERIFY(link.ConnectFBI(Loopback, peer.port()));
         char byte = 0;
         QCOMPARE(link.RecvData(&byte, 1), -1);
-        QCOMPARE(link.lastFailure(), FBISocketLink::Failure::TimedOut);
+        QCOMPARE(link.lastError().code, ETIMEDOUT);
         link.CloseFBISocket();
         peer.finish();
     }
@@ -282,7 +285,7 @@ private slots:
         ::close(listener);
         if (connected)
             QSKIP("this system accepted a connection beyond the listen queue");
-        QCOMPARE(blocked.lastFailure(), FBISocketLink::Failure::Aborted);
+        QCOMPARE(blocked.lastError().code, ECANCELED);
         QVERIFY(!blocked.isOpen());
     }
 };

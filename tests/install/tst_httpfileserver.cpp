@@ -174,8 +174,8 @@ void TestHttpFileServer::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_server = std::make_unique<HttpFileServer>();
-    const QString error = m_server->start(u"127.0.0.1"_s, 0);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Platform::Result<void> started = m_server->start(u"127.0.0.1"_s, 0);
+    QVERIFY2(started, qPrintable(started.error().text));
     QVERIFY(m_server->isActive());
     QVERIFY(m_server->port() != 0);
 }
@@ -531,7 +531,7 @@ void TestHttpFileServer::stopWhileRequestWaitsForWindow()
 
     // A stopped server takes nothing; a started one serves again.
     m_server->setQueue({writeFile(u"b.cia"_s, "more")});
-    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     QCOMPARE(request("GET", "/b.cia").body, QByteArray("more"));
 }
 
@@ -655,7 +655,7 @@ void TestHttpFileServer::pausedReplyIsKept()
     if (path.isEmpty())
         QSKIP("no room for a sparse file here");
     m_server->setIdleTimeout(IdleSeconds);
-    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     m_server->setQueue({path});
     const quint16 port = m_server->port();
 
@@ -688,7 +688,7 @@ void TestHttpFileServer::addressCannotLockOut()
 {
     const QByteArray content = patternBytes(200 * 1024);
     m_server->setConsoleAddress(u"127.0.0.1"_s);
-    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     m_server->setQueue({writeFile(u"a.cia"_s, content), writeFile(u"b.cia"_s, "b")});
 
     // Sixteen other hosts keep as many connections open as the server lets
@@ -762,7 +762,7 @@ void TestHttpFileServer::consoleServedInCrowd()
     constexpr int ConnectionsPerHost = 5;
     constexpr int Files = 20;
     m_server->setConsoleAddress(u"127.0.0.2"_s);
-    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).isEmpty());
+    QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     QList<QByteArray> contents;
     QStringList paths;
     for (int i = 0; i < Files; ++i) {
@@ -878,8 +878,9 @@ void TestHttpFileServer::startFailures()
 
     HttpFileServer second;
     const quint16 port = portInUse ? m_server->port() : 0;
-    const QString error = second.start(address, port);
-    QVERIFY2(error.contains(reason), qPrintable(error));
+    const Platform::Result<void> started = second.start(address, port);
+    QVERIFY(!started);
+    QVERIFY2(started.error().text.contains(reason), qPrintable(started.error().text));
     QVERIFY(!second.isActive());
     second.setQueue({writeFile(u"a.cia"_s, "bytes")});
     second.stop();

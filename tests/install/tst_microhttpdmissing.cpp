@@ -18,9 +18,10 @@ private slots:
     {
         Install::setMicrohttpdLibraryName("libmicrohttpd-not-installed.so.12");
         HttpFileServer server;
-        const QString error = server.start(u"127.0.0.1"_s, 0);
+        const Platform::Result<void> started = server.start(u"127.0.0.1"_s, 0);
+        QVERIFY(!started);
         QVERIFY(!server.isActive());
-        QCOMPARE(error, u"无法加载程序库 libmicrohttpd-not-installed.so.12，内置HTTP服务器未能启动。"_s);
+        QCOMPARE(started.error().text, u"无法加载程序库 libmicrohttpd-not-installed.so.12，内置HTTP服务器未能启动。"_s);
         QCOMPARE(server.port(), quint16(0));
         server.stop();
     }
