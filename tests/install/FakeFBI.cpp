@@ -347,3 +347,13 @@ void FormatBConsole::operator()(FakeFBI &fbi)
     trailing = fbi.readToEnd(fd, &endedCleanly);
     FakeFBI::closeFd(fd);
 }
+
+void FormatBReader::operator()(FakeFBI &fbi)
+{
+    const int fd = fbi.accept();
+    bool ok = false;
+    fbi.readBigEndian(fd, 4, &ok);
+    fbi.sendBytes(fd, "\x01"_ba);
+    received = fbi.readToEnd(fd, &clean, pauseEveryKiBUs);
+    FakeFBI::closeFd(fd);
+}

@@ -165,3 +165,16 @@ struct FormatBConsole
 
     void operator()(FakeFBI &fbi);
 };
+
+// FBI 2.0.0 - 2.4.2 reading the first file until the sender stops, as a
+// script for FakeFBI::start: the count, one ready byte, then everything up
+// to the end of the stream.
+struct FormatBReader
+{
+    int pauseEveryKiBUs = 0;
+
+    QByteArray received; // after the ready byte
+    bool clean = true;   // false: the stream ended with a reset
+
+    void operator()(FakeFBI &fbi);
+};

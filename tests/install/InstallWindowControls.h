@@ -12,53 +12,58 @@
 // found by the names their forms give them (forms/*.ui), as a user finds
 // them on the screen.
 
-struct TransToFBIFormControls
+// What every install window has: the line above its log, and the log.
+struct TransferLogControls
 {
-    explicit TransToFBIFormControls(const QWidget &window);
+    explicit TransferLogControls(const QWidget &window);
+
+    QLabel *LabelMessage;
+    QPlainTextEdit *MemoMessage;
+};
+
+// What the two push windows add: the queue, the current file's box and Retry.
+struct PushWindowControls : TransferLogControls
+{
+    explicit PushWindowControls(const QWidget &window);
 
     Platform::Grid *NextGridFileListTransToFBI;
     QLabel *RzLabelFileGameName;
     QLabel *RzLabelProductCode;
     QLabel *RzLabelFilePathName;
+    QPushButton *RzButtonTransRetry;
+};
+
+struct TransToFBIFormControls : PushWindowControls
+{
+    explicit TransToFBIFormControls(const QWidget &window);
+
     QLabel *RzLabelCurrentFileSize;
     QLabel *RzLabelCurrentSpeed;
     QLabel *RzLabelTotalFileSize;
     QLabel *RzLabelTotalTransSize;
     QLabel *RzLabelAverageSpeed;
     QProgressBar *RzProgressBarTotalFile;
-    QLabel *LabelMessage;
-    QPlainTextEdit *MemoMessage;
-    QPushButton *RzButtonTransRetry;
     QPushButton *RzButtonTransAbort;
     QPushButton *RzButtonClose;
 };
 
-struct TransToFBI243FormControls
+struct TransToFBI243FormControls : PushWindowControls
 {
     explicit TransToFBI243FormControls(const QWidget &window);
 
     QWidget *PanelTrans;
-    Platform::Grid *NextGridFileListTransToFBI;
-    QLabel *RzLabelFileGameName;
-    QLabel *RzLabelProductCode;
-    QLabel *RzLabelFilePathName;
     QGroupBox *GroupBoxTransMessage;
-    QLabel *LabelMessage;
-    QPlainTextEdit *MemoMessage;
-    QPushButton *RzButtonTransRetry;
     QWidget *PanelQRCode;
     QLabel *ImageQRCode;
     QPushButton *Button1;
 };
 
-struct SendURLFormControls
+struct SendURLFormControls : TransferLogControls
 {
     explicit SendURLFormControls(const QWidget &window);
 
     QLabel *Label5;
     QPlainTextEdit *MemoURL;
-    QLabel *LabelMessage;
-    QPlainTextEdit *MemoMessage;
     QWidget *PanelQRCode;
     QWidget *PaintBox1;
     QPushButton *RzButtonSend;

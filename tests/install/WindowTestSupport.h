@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "install/InstallFixture.h"
 #include "install/FakeFBI.h"
 #include "install/FakeInstallHost.h"
 #include "install/InstallWindowControls.h"
@@ -72,10 +73,10 @@ std::unique_ptr<Window> createWindow(FakeInstallHost *host, QStringList *warning
 }
 
 // The host the install windows read their settings from, with the 3DS on
-// 127.0.0.1, and every message box answered and recorded.
-struct HostFixture
+// 127.0.0.1, the files of its rows, and every message box answered and
+// recorded.
+struct HostFixture : FileFixture
 {
-    QTemporaryDir dir;
     FakeInstallHost host;
     QStringList messages;
 
@@ -88,6 +89,37 @@ struct HostFixture
     }
 
     void tearDown() { Platform::setMessageHook({}); }
+
+    // A row of the host for each content's file, in order.
+    void addRows(const QList<QByteArray> &contents)
+    {
+        for (const QString &path : writeFiles(QStringLiteral("t"), contents))
+            host.addRow(path);
+    }
+};
+
+// The window under test and its controls, built afresh for each test.
+template<typename Window, typename Controls>
+struct WindowFixture
+{
+    std::unique_ptr<Window> form;
+    std::unique_ptr<Controls> ui;
+
+    // Builds the window of `host`; the connections of its layout that found
+    // no slot.
+    QStringList open(FakeInstallHost *host)
+    {
+        QStringList warnings;
+        form = createWindow<Window>(host, &warnings);
+        ui = std::make_unique<Controls>(*form);
+        return warnings;
+    }
+
+    void close()
+    {
+        ui.reset();
+        form.reset();
+    }
 };
 
 } // namespace WindowTestSupport

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "install/FBITransfer.h"
 #include "install/FakeFBI.h"
+#include "install/InstallFixture.h"
 #include "install/LogTexts.h"
 #include "install/VethLink.h"
 
@@ -85,15 +86,9 @@ class TestFBITransfer : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    FileFixture m_files;
 
-    QString writeFile(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!TestSupport::writeFile(path, bytes))
-            qFatal("cannot write the test file");
-        return path;
-    }
+    QString writeFile(const QString &name, const QByteArray &bytes) { return m_files.writeFile(name, bytes); }
 
     static FBITransferSettings settings(FBIWireFormat format, quint16 port, quint16 bufKB = 1)
     {
@@ -106,7 +101,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() { QVERIFY(m_files.dir.isValid()); }
 
     void texts_data()
     {
@@ -398,16 +393,8 @@ private slots:
     {
         const QString path = writeFile(u"abort.cia"_s, patternBytes(16 << 20, 8));
         FakeFBI peer;
-        bool clean = true;
-        QByteArray received;
-        peer.start([&](FakeFBI &fbi) {
-            const int fd = fbi.accept();
-            bool ok = false;
-            fbi.readBigEndian(fd, 4, &ok);
-            fbi.sendBytes(fd, "\x01"_ba);
-            received = fbi.readToEnd(fd, &clean);
-            FakeFBI::closeFd(fd);
-        });
+        FormatBReader fbi;
+        peer.start(std::ref(fbi));
         Recorder recorder;
         FBITransfer transfer(recorder);
         bool abortWasEnabled = false;
@@ -420,8 +407,8 @@ private slots:
         QCOMPARE(transfer.run(settings(FBIWireFormat::B, peer.port(), 64), {path}), QList<bool>{false});
         peer.finish();
         QVERIFY(abortWasEnabled);
-        QVERIFY(!clean); // Abort resets
-        QVERIFY(received.size() < (16 << 20) + 8);
+        QVERIFY(!fbi.clean); // Abort resets
+        QVERIFY(fbi.received.size() < (16 << 20) + 8);
         const qsizetype at = recorder.logs.indexOf(Aborted);
         QVERIFY(at > 0);
         QCOMPARE(recorder.logs.mid(at), (QStringList{Aborted, ChunkFailed}));
@@ -672,7 +659,7 @@ private slots:
     // bytes sent equal the total, but the run has not sent everything.
     void vanishedFile()
     {
-        const QString missing = m_dir.filePath(u"gone.cia"_s);
+        const QString missing = m_files.dir.filePath(u"gone.cia"_s);
         const QStringList paths{writeFile(u"v1.cia"_s, patternBytes(3000, 10)), missing};
         FakeFBI peer;
         QByteArray second;

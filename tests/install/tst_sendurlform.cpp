@@ -28,17 +28,11 @@ private slots:
     void init()
     {
         m_messages.clear();
-        QStringList warnings;
-        m_form = WindowTestSupport::createWindow<TSendURLForm>(&m_host, &warnings);
-        m_ui = std::make_unique<SendURLFormControls>(*m_form);
+        const QStringList warnings = m_window.open(&m_host);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
-    void cleanup()
-    {
-        m_ui.reset();
-        m_form.reset();
-    }
+    void cleanup() { m_window.close(); }
 
     void layoutAndActivation()
     {
@@ -226,8 +220,9 @@ private slots:
 private:
     WindowTestSupport::HostFixture m_fixture;
     FakeInstallHost &m_host = m_fixture.host;
-    std::unique_ptr<TSendURLForm> m_form;
-    std::unique_ptr<SendURLFormControls> m_ui;
+    WindowTestSupport::WindowFixture<TSendURLForm, SendURLFormControls> m_window;
+    std::unique_ptr<TSendURLForm> &m_form = m_window.form;
+    std::unique_ptr<SendURLFormControls> &m_ui = m_window.ui;
     QStringList &m_messages = m_fixture.messages;
 };
 

@@ -95,18 +95,12 @@ private slots:
     void init()
     {
         m_messages.clear();
-        QStringList warnings;
-        m_form = WindowTestSupport::createWindow<TTransToFBI243Form>(&m_host, &warnings);
-        m_ui = std::make_unique<TransToFBI243FormControls>(*m_form);
+        const QStringList warnings = m_window.open(&m_host);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
         QVERIFY(m_form->httpServerPort() != 0);
     }
 
-    void cleanup()
-    {
-        m_ui.reset();
-        m_form.reset();
-    }
+    void cleanup() { m_window.close(); }
 
     // FBI reads the pushed list and fetches every file over HTTP, during the
     // pause after the push, as the real one does.
@@ -522,8 +516,9 @@ private:
     QTemporaryDir &m_dir = m_fixture.dir;
     FakeInstallHost &m_host = m_fixture.host;
     QStringList m_files;
-    std::unique_ptr<TTransToFBI243Form> m_form;
-    std::unique_ptr<TransToFBI243FormControls> m_ui;
+    WindowTestSupport::WindowFixture<TTransToFBI243Form, TransToFBI243FormControls> m_window;
+    std::unique_ptr<TTransToFBI243Form> &m_form = m_window.form;
+    std::unique_ptr<TransToFBI243FormControls> &m_ui = m_window.ui;
     QStringList &m_messages = m_fixture.messages;
 };
 

@@ -40,19 +40,15 @@ class TestTransToFBIForm : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeInstallHost> m_host;
+    std::unique_ptr<WindowTestSupport::HostFixture> m_fixture;
+    FakeInstallHost *m_host = nullptr;
     QList<QByteArray> m_contents;
 
     // Host rows 0..n-1 for files of the given contents, each ready to send.
     void addRows(const QList<QByteArray> &contents)
     {
         m_contents = contents;
-        for (int i = 0; i < contents.size(); ++i) {
-            const QString path = m_dir->filePath(u"t%1.cia"_s.arg(i));
-            QVERIFY(TestSupport::writeFile(path, contents.at(i)));
-            m_host->addRow(path);
-        }
+        m_fixture->addRows(contents);
     }
 
     void setPeer(int versionIndex, quint16 port)
@@ -65,7 +61,7 @@ private:
 
     std::unique_ptr<TTransToFBIForm> window(const QStringList &queue)
     {
-        auto form = std::make_unique<TTransToFBIForm>(m_host.get());
+        auto form = std::make_unique<TTransToFBIForm>(m_host);
         form->FileListIndexList = queue;
         return form;
     }
@@ -109,17 +105,17 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_host = std::make_unique<FakeInstallHost>();
-        Platform::setMessageHook([](const Platform::MessageRequest &) { return QMessageBox::Ok; });
+        m_fixture = std::make_unique<WindowTestSupport::HostFixture>();
+        QVERIFY(m_fixture->dir.isValid());
+        m_fixture->setUp();
+        m_host = &m_fixture->host;
     }
 
     void cleanup()
     {
-        m_host.reset();
-        m_dir.reset();
-        Platform::setMessageHook({});
+        m_fixture->tearDown();
+        m_host = nullptr;
+        m_fixture.reset();
     }
 
     // Format A: one connection per file; every file arrives whole, the
@@ -294,16 +290,9 @@ private slots:
         addRows({patternBytes(4 << 20, 8)});
         FakeFBI peer;
         peer.setReceiveBuffer(4096);
-        bool clean = true;
-        QByteArray received;
-        peer.start([&](FakeFBI &fbi) {
-            const int fd = fbi.accept();
-            bool ok = false;
-            fbi.readBigEndian(fd, 4, &ok);
-            fbi.sendBytes(fd, "\x01"_ba);
-            received = fbi.readToEnd(fd, &clean, 1000); // a slow console
-            FakeFBI::closeFd(fd);
-        });
+        FormatBReader reader;
+        reader.pauseEveryKiBUs = 1000; // a slow console
+        peer.start(std::ref(reader));
         setPeer(1, peer.port());
         auto form = window({u"0"_s});
         const TransToFBIFormControls ui(*form);
@@ -311,8 +300,8 @@ private slots:
         whenAbortEnabled(*form, poll, [&ui] { ui.RzButtonTransAbort->click(); });
         QVERIFY(showAndRun(*form));
         peer.finish();
-        QVERIFY(!clean);
-        QVERIFY(received.size() < (4 << 20) + 8);
+        QVERIFY(!reader.clean);
+        QVERIFY(reader.received.size() < (4 << 20) + 8);
         const QStringList log = logTexts(*form);
         const qsizetype at = log.indexOf(Aborted);
         QVERIFY(at > 0);
@@ -333,15 +322,9 @@ private slots:
         addRows({patternBytes(4 << 20, 13)});
         FakeFBI first;
         first.setReceiveBuffer(4096);
-        first.start([](FakeFBI &fbi) {
-            const int fd = fbi.accept();
-            bool ok = false;
-            fbi.readBigEndian(fd, 4, &ok);
-            fbi.sendBytes(fd, "\x01"_ba);
-            bool clean = false;
-            fbi.readToEnd(fd, &clean, 1000);
-            FakeFBI::closeFd(fd);
-        });
+        FormatBReader reader;
+        reader.pauseEveryKiBUs = 1000;
+        first.start(std::ref(reader));
         FakeFBI second;
         FormatBConsole fbi;
         fbi.answers = {1};
