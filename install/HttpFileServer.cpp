@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include "install/MicrohttpdOnDemand.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -645,30 +646,24 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
     if (!runOnOwnerThread([this, path] { emit fileSending(path); }))
         return MHD_NO;
 
-    // Non-blocking open so that a pipe put in the file's place cannot hang
-    // the request; the reply needs a blocking descriptor again.
-    const int fd = ::open(localPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return queueErrorReply(connection, errnoText(errno));
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return queueErrorReply(connection, errnoText(error));
+    // A pipe put in the file's place can neither hang the request nor be
+    // sent from.
+    Platform::Result<Platform::RegularFile> file = Platform::RegularFile::open(path);
+    if (!file) {
+        const int error = file.error().code;
+        const bool otherKind = error == EINVAL || error == EISDIR;
+        return queueErrorReply(connection, otherKind ? u"Not a regular file"_s : errnoText(error));
     }
-    if (!S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return queueErrorReply(connection, u"Not a regular file"_s);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
-    MHD_Response *response = mhd().createResponseFromFd64(uint64_t(opened.st_size), fd);
+    const quint64 size = file.value().status().size;
+    // The reply owns the descriptor from here on and closes it.
+    const int fd = file.value().release();
+    MHD_Response *response = mhd().createResponseFromFd64(size, fd);
     if (!response) {
         ::close(fd);
         return MHD_NO;
     }
     if (verb != "HEAD") {
-        m_guard->sending(connection, fd, quint64(opened.st_size), path);
+        m_guard->sending(connection, fd, size, path);
         // FBI pauses in the middle of a file while its user answers a
         // question; the reply waits for it, however long.
         mhd().setConnectionOption(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -154,22 +155,16 @@ QList<QStringView> lines(const QString &text)
 // folder on the way is missing), EFBIG past MaxFileSize, or the reason the
 // file could not be read. Only regular files are opened, so a pipe at the
 // path cannot block.
-int readWhole(const QByteArray &path, QByteArray *bytes)
+int readWhole(const QString &path, QByteArray *bytes)
 {
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0)
-        return errno == ENOTDIR ? ENOENT : errno;
-    if (S_ISDIR(status.st_mode))
-        return EISDIR;
-    if (!S_ISREG(status.st_mode))
-        return EINVAL;
-    if (status.st_size > IniStore::MaxFileSize)
+    const Result<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        return file.error().code == ENOTDIR ? ENOENT : file.error().code;
+    if (file.value().status().size > quint64(IniStore::MaxFileSize))
         return EFBIG;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
+    const int fd = file.value().descriptor();
     int error = 0;
-    bytes->resize(qsizetype(status.st_size) + 1);
+    bytes->resize(qsizetype(file.value().status().size) + 1);
     qsizetype size = 0;
     while (true) {
         if (size == bytes->size()) {
@@ -190,7 +185,6 @@ int readWhole(const QByteArray &path, QByteArray *bytes)
             break;
         size += got;
     }
-    ::close(fd);
     bytes->resize(error == 0 ? size : 0);
     return error;
 }
@@ -246,7 +240,7 @@ void IniStore::setFilePath(const QString &path)
     if (path.isEmpty())
         return;
     QByteArray bytes;
-    const int error = readWhole(QFile::encodeName(path), &bytes);
+    const int error = readWhole(path, &bytes);
     if (error == ENOENT)
         return;
     if (error != 0) {

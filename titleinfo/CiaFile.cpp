@@ -1,5 +1,7 @@
 #include "titleinfo/CiaFile.h"
 
+#include <utility>
+
 #include "titleinfo/CiaReadTrace.h"
 
 namespace TitleInfo {
@@ -34,8 +36,9 @@ void ReadTrace::note(quint64 offset, qsizetype length)
 }
 
 CiaFile::CiaFile(const QString &fileName)
-    : m_file(fileName)
 {
+    if (Platform::Result<Platform::RegularFile> opened = Platform::RegularFile::open(fileName))
+        m_file = std::move(opened).value();
 }
 
 void CiaFile::readInto(quint64 offset, qsizetype length, char *out) const
