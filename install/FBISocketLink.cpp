@@ -34,6 +34,10 @@ constexpr int DrainLimitBytes = 1 << 20;
 constexpr auto AckTimeJitter = std::chrono::milliseconds(10);
 // A peer that misses one answer may have lost it on the way.
 constexpr quint32 UnansweredToBeGone = 2;
+// Right after a probe goes out it is unanswered for a round trip even from
+// a live peer that lost the one before: the count has to stay this share of
+// the silence bound before the peer counts as gone.
+constexpr int UnansweredHoldShare = 12;
 
 bool setNonBlocking(int fd, bool on)
 {
@@ -160,15 +164,19 @@ bool FBISocketLink::peerGone()
         m_lastAckAt = ackAt;
         m_retransmissionsAtAck = info.tcpi_total_retrans;
     }
-    if (info.tcpi_last_ack_recv < quint32(m_silenceBoundMs))
-        return false;
-    int unacknowledged = 0;
-    if (::ioctl(m_fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0)
-        return false; // keepalive's part
     // The kernel counts the unanswered probes itself and clears the count
     // at every acknowledgement.
     const quint32 unanswered = quint32(info.tcpi_probes) + (info.tcpi_total_retrans - m_retransmissionsAtAck);
-    if (unanswered < UnansweredToBeGone)
+    int unacknowledged = 0;
+    if (info.tcpi_last_ack_recv < quint32(m_silenceBoundMs) || unanswered < UnansweredToBeGone
+        || ::ioctl(m_fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) { // nothing in flight: keepalive's part
+        m_unansweredSince.reset();
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!m_unansweredSince)
+        m_unansweredSince = now;
+    if (now - *m_unansweredSince < std::chrono::milliseconds(m_silenceBoundMs / UnansweredHoldShare))
         return false;
     resetConnection();
     fail(ETIMEDOUT);
@@ -287,6 +295,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &m_keepAliveProbes, sizeof m_keepAliveProbes);
     m_lastAckAt = Clock::time_point();
     m_retransmissionsAtAck = 0;
+    m_unansweredSince.reset();
     return true;
 }
 

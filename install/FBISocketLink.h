@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -158,6 +159,9 @@ private:
     // connection's retransmission count then.
     Clock::time_point m_lastAckAt;
     quint32 m_retransmissionsAtAck = 0;
+    // Since when the peer has left enough probes and retransmissions
+    // unanswered, while it does.
+    std::optional<Clock::time_point> m_unansweredSince;
     TimeSource m_now;
     Platform::Error m_error;
     EventPump m_pump;
