@@ -19,6 +19,7 @@
 
 #include "mainwindow/AboutFormUnit.h"
 #include "mainwindow/ComboHistory.h"
+#include "mainwindow/FBISettings.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/LayoutScale.h"
 #include "mainwindow/ToolbarIcons.h"
@@ -364,7 +365,7 @@ void TMainForm::readOptions()
 void TMainForm::FormClose()
 {
     AllFilePathNameList.clear();
-    RzRegIniFile.writeString(kConfig, u"3DSIP"_s, ui->RzComboBoxRemoteIP->currentText());
+    RzRegIniFile.writeString(kConfig, u"3DSIP"_s, FBISettings::addressText(ui->RzComboBoxRemoteIP->currentText()));
     RzRegIniFile.writeString(kConfig, u"SocketPort"_s, ui->EditPort->text());
     RzRegIniFile.writeString(kConfig, u"HTTPPort"_s, ui->EditHttpPort->text());
     if (const Platform::Result<void> saved = RzRegIniFile.save(); !saved)
