@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace XmlCheck {
 namespace {
@@ -26,27 +31,65 @@ constexpr Table stopsAt(std::string_view bytes)
     return table;
 }
 
-// Outside the root element only white space may stand between markup.
-constexpr Table outsideRoot()
-{
-    Table table{};
-    table.fill(true);
-    for (const char c : {' ', '\t', '\n', '\r'})
-        table[static_cast<unsigned char>(c)] = false;
-    return table;
-}
+#if defined(__SSE2__)
+// The 16 copies of a byte that a comparison of 16 bytes at once needs.
+template<char C>
+inline const __m128i kAll = _mm_set1_epi8(C);
+#endif
 
-constexpr Table kText = stopsAt("<&]");
-constexpr Table kOutsideRoot = outsideRoot();
-constexpr Table kTag = stopsAt("<>&\"'");
-constexpr Table kDoubleQuoted = stopsAt("<&\"");
-constexpr Table kSingleQuoted = stopsAt("<&'");
-constexpr Table kComment = stopsAt("-");
-constexpr Table kCData = stopsAt("]");
-constexpr Table kProcessing = stopsAt("?");
-constexpr Table kDoctype = stopsAt("\"'<>[]");
-constexpr Table kLiteralDouble = stopsAt("\"");
-constexpr Table kLiteralSingle = stopsAt("'");
+// The stops of one context, found 16 bytes at a time where the processor
+// has SSE2 (every x86-64 does), else byte by byte.
+template<char... Special>
+struct Stops
+{
+    static constexpr char chars[] = {Special...};
+    static constexpr Table table = stopsAt(std::string_view(chars, sizeof...(Special)));
+
+    // Bit i set when p[i] is a stop, for the 16 bytes from p or as many as
+    // are left.
+    static unsigned mask(const unsigned char *p, const unsigned char *end)
+    {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // As signed bytes, the control characters and every byte from
+            // 0x80 up are the ones below 0x20: one comparison finds both.
+            __m128i hit = _mm_cmplt_epi8(v, kAll<0x20>);
+            ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, kAll<Special>))), ...);
+            return unsigned(_mm_movemask_epi8(hit));
+        }
+#endif
+        const int n = int(std::min<std::ptrdiff_t>(end - p, 16));
+        unsigned bits = 0;
+        for (int i = 0; i < n; ++i) {
+            if (table[p[i]])
+                bits |= 1u << i;
+        }
+        return bits;
+    }
+
+    // The first stop from p on, or end.
+    static const unsigned char *skip(const unsigned char *p, const unsigned char *end)
+    {
+        while (end - p >= 16) {
+            if (const unsigned bits = mask(p, end))
+                return p + std::countr_zero(bits);
+            p += 16;
+        }
+        while (p != end && !table[*p])
+            ++p;
+        return p;
+    }
+};
+
+// Element content and tags, together.
+using Content = Stops<'<', '>', '&', ']', '"', '\''>;
+using Comment = Stops<'-'>;
+using CData = Stops<']'>;
+using Processing = Stops<'?'>;
+using Doctype = Stops<'"', '\'', '<', '>', '[', ']'>;
+using LiteralDouble = Stops<'"'>;
+using LiteralSingle = Stops<'\''>;
 
 constexpr bool isXmlChar(std::uint32_t c)
 {
@@ -81,32 +124,37 @@ public:
     bool run()
     {
         for (;;) {
-            skip(m_depth == 0 ? kOutsideRoot : kText);
+            // Outside the root element: white space and markup only.
+            skipBlanks();
             if (m_p == m_end)
-                return m_rootSeen && m_depth == 0;
-            const unsigned char c = *m_p;
-            if (c == '<') {
+                return m_rootSeen;
+            if (*m_p != '<' || m_end - m_p < 2)
+                return false;
+            const unsigned char next = m_p[1];
+            if (next == '!' || next == '?') {
                 if (!markup())
                     return false;
-            } else if (m_depth == 0) {
-                return false;
-            } else if (c == '&') {
-                if (!reference())
-                    return false;
-            } else if (c == ']') {
-                if (startsWith("]]>"))
-                    return false;
-                ++m_p;
-            } else if (!character()) {
-                return false;
+                continue;
             }
+            if (m_rootSeen || next == '/')
+                return false;
+            m_rootSeen = true;
+            if (!rootElement())
+                return false;
         }
     }
 
 private:
-    void skip(const Table &stops)
+    template<typename Context>
+    void skip()
     {
-        while (m_p != m_end && !stops[*m_p])
+        m_p = Context::skip(m_p, m_end);
+    }
+
+    // Outside the root element only white space may stand between markup.
+    void skipBlanks()
+    {
+        while (m_p != m_end && isBlank(*m_p))
             ++m_p;
     }
 
@@ -169,10 +217,11 @@ private:
 
     // Runs to `close` within a context whose other stops are characters
     // only; false at the end of the document or at a forbidden character.
-    bool skipTo(const Table &stops, unsigned char close)
+    template<typename Context>
+    bool skipTo(unsigned char close)
     {
         for (;;) {
-            skip(stops);
+            skip<Context>();
             if (m_p == m_end)
                 return false;
             if (*m_p == close) {
@@ -224,8 +273,13 @@ private:
         return false;
     }
 
+    // "<!" and "<?" markup: comments, CDATA sections (only inside the
+    // root), the document type declaration (only before it) and
+    // processing instructions.
     bool markup()
     {
+        if (startsWith("<?"))
+            return processing();
         if (startsWith("<!--")) {
             m_p += 4;
             return comment();
@@ -234,59 +288,108 @@ private:
             m_p += 9;
             return m_depth > 0 && skipCData();
         }
-        if (startsWith("<!DOCTYPE")) {
-            if (m_rootSeen || m_doctypeSeen)
-                return false;
+        if (startsWith("<!DOCTYPE") && !m_rootSeen && !m_doctypeSeen) {
             m_doctypeSeen = true;
             m_p += 9;
             return doctype();
         }
-        if (startsWith("<?"))
-            return processing();
-        if (startsWith("<!"))
-            return false;
-        if (startsWith("</")) {
-            if (m_depth == 0)
-                return false;
-            m_p += 2;
-            if (!tag())
-                return false;
-            --m_depth;
-            return true;
-        }
-        if (m_depth == 0 && m_rootSeen)
-            return false;
-        m_rootSeen = true;
-        ++m_p;
-        if (!tag())
-            return false;
-        if (m_p[-2] != '/')
-            ++m_depth;
-        return true;
+        return false;
     }
 
-    // The rest of a start or end tag, up to and over its ">".
-    bool tag()
+    enum class Mode { Text, Tag, DoubleQuoted, SingleQuoted };
+
+    // From the "<" of the root's start tag to the ">" of its end tag, or
+    // of the start tag itself when it is an empty element. Element
+    // content and tags, nearly all of a document, are read by the stops of
+    // 16 bytes at a time (Content::mask); what is rare (references,
+    // characters that are not ASCII, markup other than tags) by the
+    // functions above.
+    bool rootElement()
     {
-        m_attributes.clear();
+        Mode mode = Mode::Tag;
+        bool endTag = false;
+        m_tag = m_p;
+        const unsigned char *block = m_p + 1;
         for (;;) {
-            skip(kTag);
-            if (m_p == m_end)
-                return false;
-            const unsigned char c = *m_p;
-            if (c == '>') {
-                ++m_p;
-                return true;
+            if (block >= m_end)
+                return false; // the document ends inside the root
+            unsigned mask = Content::mask(block, m_end);
+            // After a rare stop is read, the scan goes on from where it
+            // left off with a fresh block.
+            const unsigned char *resume = nullptr;
+            while (mask != 0 && resume == nullptr) {
+                const unsigned char *q = block + std::countr_zero(mask);
+                mask &= mask - 1;
+                const unsigned char c = *q;
+                if (c == '\n' || c == '\r' || c == '\t')
+                    continue; // the control characters XML allows
+                switch (mode) {
+                case Mode::Text:
+                    if (c == '<') {
+                        if (m_end - q < 2)
+                            return false;
+                        const unsigned char next = q[1];
+                        if (next == '!' || next == '?') {
+                            m_p = q;
+                            if (!markup())
+                                return false;
+                            resume = m_p;
+                        } else {
+                            mode = Mode::Tag;
+                            endTag = next == '/';
+                            m_tag = q;
+                        }
+                    } else if (c == ']') {
+                        if (m_end - q >= 3 && q[1] == ']' && q[2] == '>')
+                            return false;
+                    } else if (c == '&' || c < 0x20 || c >= 0x80) {
+                        m_p = q;
+                        if (!(c == '&' ? reference() : character()))
+                            return false;
+                        resume = m_p;
+                    }
+                    break;
+                case Mode::Tag:
+                    if (c == '>') {
+                        mode = Mode::Text;
+                        if (endTag)
+                            --m_depth;
+                        else if (q[-1] != '/')
+                            ++m_depth;
+                        if (m_depth == 0) {
+                            m_p = q + 1;
+                            return true;
+                        }
+                    } else if (c == '"' || c == '\'') {
+                        m_p = q;
+                        if (!newAttributeName())
+                            return false;
+                        mode = c == '"' ? Mode::DoubleQuoted : Mode::SingleQuoted;
+                    } else if (c == '<' || c == '&') {
+                        return false;
+                    } else if (c < 0x20 || c >= 0x80) {
+                        m_p = q;
+                        if (!character())
+                            return false;
+                        resume = m_p;
+                    }
+                    break;
+                case Mode::DoubleQuoted:
+                case Mode::SingleQuoted:
+                    if (c == (mode == Mode::DoubleQuoted ? '"' : '\'')) {
+                        mode = Mode::Tag;
+                    } else if (c == '<') {
+                        return false;
+                    } else if (c == '&' || c < 0x20 || c >= 0x80) {
+                        m_p = q;
+                        if (!(c == '&' ? reference() : character()))
+                            return false;
+                        resume = m_p;
+                    }
+                    break;
+                }
             }
-            if (c == '"' || c == '\'') {
-                if (!newAttributeName())
-                    return false;
-                ++m_p;
-                if (!attributeValue(c == '"' ? kDoubleQuoted : kSingleQuoted, c))
-                    return false;
-            } else if (c == '<' || c == '&' || !character()) {
-                return false;
-            }
+            block = resume != nullptr ? resume : block + 16;
         }
     }
 
@@ -309,34 +412,20 @@ private:
         if (q == end)
             return false;
         const std::string_view name(reinterpret_cast<const char *>(q), std::size_t(end - q));
+        if (m_attributesOf != m_tag) {
+            m_attributesOf = m_tag;
+            m_attributes.clear();
+        }
         if (std::find(m_attributes.begin(), m_attributes.end(), name) != m_attributes.end())
             return false;
         m_attributes.push_back(name);
         return true;
     }
 
-    bool attributeValue(const Table &stops, unsigned char quote)
-    {
-        for (;;) {
-            skip(stops);
-            if (m_p == m_end)
-                return false;
-            const unsigned char c = *m_p;
-            if (c == quote) {
-                ++m_p;
-                return true;
-            }
-            if (c == '<')
-                return false;
-            if (c == '&' ? !reference() : !character())
-                return false;
-        }
-    }
-
     bool comment()
     {
         for (;;) {
-            skip(kComment);
+            skip<Comment>();
             if (m_p == m_end)
                 return false;
             if (*m_p != '-') {
@@ -357,7 +446,7 @@ private:
     bool skipCData()
     {
         for (;;) {
-            if (!skipTo(kCData, ']'))
+            if (!skipTo<CData>(']'))
                 return false;
             if (startsWith("]>")) {
                 m_p += 2;
@@ -399,7 +488,7 @@ private:
         }
         ++m_p; // the blank after the target
         for (;;) {
-            if (!skipTo(kProcessing, '?'))
+            if (!skipTo<Processing>('?'))
                 return false;
             if (m_p != m_end && *m_p == '>') {
                 ++m_p;
@@ -505,7 +594,7 @@ private:
         if (m_p == m_end || (*m_p != '"' && *m_p != '\''))
             return false;
         const unsigned char quote = *m_p++;
-        return skipTo(quote == '"' ? kLiteralDouble : kLiteralSingle, quote);
+        return quote == '"' ? skipTo<LiteralDouble>(quote) : skipTo<LiteralSingle>(quote);
     }
 
     bool publicIdLiteral()
@@ -556,7 +645,7 @@ private:
     bool internalSubset()
     {
         for (;;) {
-            skip(kDoctype);
+            skip<Doctype>();
             if (m_p == m_end)
                 return false;
             const unsigned char c = *m_p;
@@ -591,7 +680,11 @@ private:
     long long m_depth = 0;
     bool m_rootSeen = false;
     bool m_doctypeSeen = false;
-    std::vector<std::string_view> m_attributes; // of the tag being read
+    const unsigned char *m_tag = nullptr; // where the tag being read starts
+    // The attribute names met in the tag at m_attributesOf; emptied only
+    // when a tag with attributes comes, not for every tag.
+    const unsigned char *m_attributesOf = nullptr;
+    std::vector<std::string_view> m_attributes;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "mainwindow/ReleaseList.h"
+#include "mainwindow/XmlCheck.h"
 #include "tst_releaselist_data.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -265,6 +266,36 @@ private slots:
         QVERIFY(list.load(writeFile(dir, u"3dsreleases.xml"_s, content)));
         QCOMPARE(list.find(u"0004000000030000"_s).name, name);
         QCOMPARE(list.findByQuery(u"0004000000030000"_s).name, name);
+    }
+
+    // The check reads 16 bytes at a time: each fault is found, and each
+    // well-formed piece passes, wherever it falls in such a block.
+    void checkAtEveryOffset_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("reference") << QByteArray("&amp;") << true;
+        QTest::newRow("three-byte character") << QByteArray("\xE4\xB8\x89") << true;
+        QTest::newRow("comment") << QByteArray("<!-- > -->") << true;
+        QTest::newRow("attributes") << QByteArray("<x a='&lt;]]>' b=\">\"/>") << true;
+        QTest::newRow("line break") << QByteArray("\r\n") << true;
+        QTest::newRow("control byte") << QByteArray("\x01") << false;
+        QTest::newRow("undefined entity") << QByteArray("&nbsp;") << false;
+        QTest::newRow("cut character") << QByteArray("\xE4\xB8") << false;
+        QTest::newRow("]]> in text") << QByteArray("]]>") << false;
+        QTest::newRow("< in an attribute") << QByteArray("<x a='<'/>") << false;
+        QTest::newRow("duplicate attribute") << QByteArray("<x a='1' a='2'/>") << false;
+        QTest::newRow("second root") << QByteArray("</r><r>") << false;
+    }
+
+    void checkAtEveryOffset()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(bool, wellFormed);
+        for (int pad = 0; pad < 40; ++pad) {
+            const QByteArray xml = "<r>" + QByteArray(pad, 'a') + piece + QByteArray(40 - pad, 'b') + "</r>";
+            QVERIFY2(XmlCheck::isWellFormed(xml) == wellFormed, xml.constData());
+        }
     }
 
     void missingFileOrFolder()
