@@ -556,13 +556,17 @@ std::optional<QString> HttpFileServer::takeEntry(const QString &name)
     QMutexLocker lock(&m_mutex);
     if (m_stopping || name.isEmpty())
         return std::nullopt;
-    for (qsizetype i = 0; i < m_fileNames.size(); ++i) {
-        if (m_fileNames.at(i).compare(name, Qt::CaseInsensitive) == 0) {
-            m_fileNames.removeAt(i);
-            return m_filePathNames.takeAt(i);
-        }
+    // Two queued names may differ only in letter case (two files here): the
+    // one spelled as asked comes first.
+    qsizetype i = m_fileNames.indexOf(name);
+    for (qsizetype k = 0; i < 0 && k < m_fileNames.size(); ++k) {
+        if (m_fileNames.at(k).compare(name, Qt::CaseInsensitive) == 0)
+            i = k;
     }
-    return std::nullopt;
+    if (i < 0)
+        return std::nullopt;
+    m_fileNames.removeAt(i);
+    return m_filePathNames.takeAt(i);
 }
 
 bool HttpFileServer::postToOwner(std::function<void()> call)

@@ -18,9 +18,9 @@ struct MHD_Connection;
 class HttpConnectionGuard;
 
 // The URL push window's file server. It offers each queued file once: the
-// first GET, HEAD or POST of "/" + the file's name (percent-decoded, letter
-// case ignored, first match) takes the entry out of the queue and gets the
-// file. Any other name gets an empty 200 reply; a taken file that is gone
+// first GET, HEAD or POST of "/" + the file's name (percent-decoded; the
+// first entry spelled so, else the first equal ignoring letter case) takes
+// the entry out of the queue and gets the file. Any other name gets an empty 200 reply; a taken file that is gone
 // gets 404, one that cannot be opened 500 with the reason.
 //
 // The object lives on the window thread. Requests run on connection

@@ -4,7 +4,6 @@
 
 #include <QHash>
 
-#include "mainwindow/FileGathering.h"
 #include "mainwindow/FileListColumns.h"
 #include "platform/FileRename.h"
 
@@ -44,6 +43,13 @@ QString trimmedControl(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// The clash search ignores letter case although Linux names may differ
+// only in it: a name that stays apart here stays apart on a FAT card too.
+QString caselessKey(const QString &path)
+{
+    return path.toCaseFolded();
+}
+
 // The paths of all rows as a multiset of case-folded keys: how many rows
 // hold a path equal to a given one ignoring letter case.
 class PathCounts final
@@ -53,26 +59,26 @@ public:
     {
         m_counts.reserve(rows.size());
         for (const RenameRow &row : rows)
-            ++m_counts[FileGathering::pathKey(row.folder + row.fileName)];
+            ++m_counts[caselessKey(row.folder + row.fileName)];
     }
 
     // Whether another row's path equals `target` ignoring letter case; the
     // row's own path (`own`) does not count against it.
     bool clashes(const QString &target, const QString &own) const
     {
-        const QString key = FileGathering::pathKey(target);
+        const QString key = caselessKey(target);
         int count = m_counts.value(key);
-        if (key == FileGathering::pathKey(own))
+        if (key == caselessKey(own))
             --count;
         return count > 0;
     }
 
     void move(const QString &from, const QString &to)
     {
-        const auto it = m_counts.find(FileGathering::pathKey(from));
+        const auto it = m_counts.find(caselessKey(from));
         if (it != m_counts.end() && --it.value() == 0)
             m_counts.erase(it);
-        ++m_counts[FileGathering::pathKey(to)];
+        ++m_counts[caselessKey(to)];
     }
 
 private:
@@ -88,13 +94,18 @@ RenameRowResult renameOneRow(const RenameRow &row, PathCounts &paths)
     if (!row.ticked || row.newName == row.fileName)
         return result;
 
-    QString name = removeFileNameInvalidChars(row.newName);
+    QString name = asStoredName(removeFileNameInvalidChars(row.newName));
     if (trimmedControl(name) == u".cia"_s)
         name = u"(null).cia"_s;
-    const QString base = fileNameWithoutExtension(name);
     QString target = row.folder + name;
+    // Before the clash search: a case twin of this file in the list must
+    // not make it move off its own name.
+    if (target == result.oldPath)
+        return result;
+    const QString base = fileNameWithoutExtension(name);
     for (int k = 1; paths.clashes(target, result.oldPath); ++k)
         target = row.folder + base + u'_' + QString::number(k) + u".cia"_s;
+    // The numbered name the search settled on may be the row's own.
     if (target == result.oldPath)
         return result;
 
@@ -166,6 +177,20 @@ ExpressionEdit insertTag(const QString &text, int selectionStart, int selectionL
     return edit;
 }
 
+QString asStoredName(const QString &name)
+{
+    QString stored = name;
+    // Reads through at(), so only a name that needs a change is copied.
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c.isHighSurrogate() && i + 1 < stored.size() && stored.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            stored[i] = QChar::ReplacementCharacter;
+    }
+    return stored;
+}
+
 QString fileNameWithoutExtension(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -195,7 +220,7 @@ QString previewName(const QString &expression, const QStringList &cells, int row
     for (int round = 0; round < 2; ++round)
         name.replace(u"<#L>"_s, number, Qt::CaseInsensitive);
     name.replace(u':', options.colonReplacement);
-    return name + u".cia"_s;
+    return asStoredName(name + u".cia"_s);
 }
 
 QString summaryText(const RenameSummary &summary)
@@ -232,30 +257,21 @@ void replaceLoadedPaths(QStringList &list, const QList<PathChange> &changes)
 {
     if (changes.isEmpty())
         return;
-    // Entry positions by exact text and by case-folded key, in list order,
-    // so each change finds the same entry the one-by-one search would.
-    QHash<QString, std::set<qsizetype>> exact;
-    QHash<QString, std::set<qsizetype>> folded;
-    exact.reserve(list.size());
-    folded.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        exact[list.at(i)].insert(i);
-        folded[FileGathering::pathKey(list.at(i))].insert(i);
-    }
+    // Entry positions by text, in list order, so each change finds the
+    // same entry the one-by-one search would. A case twin of the old path
+    // is another file and keeps its entry.
+    QHash<QString, std::set<qsizetype>> positions;
+    positions.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i)
+        positions[list.at(i)].insert(i);
     for (const PathChange &change : changes) {
-        auto it = exact.find(change.oldPath);
-        if (it == exact.end() || it->empty()) {
-            it = folded.find(FileGathering::pathKey(change.oldPath));
-            if (it == folded.end() || it->empty())
-                continue;
-        }
+        const auto it = positions.find(change.oldPath);
+        if (it == positions.end() || it->empty())
+            continue;
         const qsizetype at = *it->begin();
-        const QString old = list.at(at);
-        exact[old].erase(at);
-        folded[FileGathering::pathKey(old)].erase(at);
+        it->erase(it->begin());
         list[at] = change.newPath;
-        exact[change.newPath].insert(at);
-        folded[FileGathering::pathKey(change.newPath)].insert(at);
+        positions[change.newPath].insert(at);
     }
 }
 

@@ -51,6 +51,11 @@ struct RenameOptions {
     bool zeroFillNumber = true;
 };
 
+// The name as the file system will store it: each lone half of a UTF-16
+// surrogate pair (damaged or crafted tag data) becomes U+FFFD, as the
+// UTF-8 file name encoding writes it.
+QString asStoredName(const QString &name);
+
 // "<NAME>": the name before its last ".", or all of it without a ".".
 QString fileNameWithoutExtension(const QString &fileName);
 
@@ -63,6 +68,7 @@ QString listNumberText(int rowNumber, int rowCount, bool zeroFill);
 // replacement, then ".cia". `cells` holds the row's cell texts indexed by
 // FileListColumn; cells past its end read as empty. Tags that tag data
 // brings in are replaced too by the later passes (A..K, again A..K, L, L).
+// The result is spelled as the file system will store it (asStoredName).
 QString previewName(const QString &expression, const QStringList &cells, int rowNumber, int rowCount,
                     const RenameOptions &options);
 
@@ -94,9 +100,10 @@ struct RenameSummary {
 QString summaryText(const RenameSummary &summary);
 
 // Renames the ticked rows in row order, each in its own folder, to the name
-// of its new-name cell with the file-name invalid characters taken out:
+// of its new-name cell with the file-name invalid characters taken out and
+// spelled as stored (asStoredName):
 //  - unticked rows, and rows whose new name is their name or whose target is
-//    their own path, are skipped;
+//    their own path (tested before the clash search), are skipped;
 //  - a trimmed name of exactly ".cia" becomes "(null).cia";
 //  - a name that another row's path holds (ignoring letter case, as the
 //    paths stand when the row comes up) gets "_1", "_2"... before ".cia";
@@ -111,8 +118,8 @@ RenameSummary renameRows(const QList<RenameRow> &rows,
 
 // Replaces the entries of renamed files in the loaded-path list, in the
 // order of the renames, with one pass over the list: each old path's entry
-// is the first equal to it, else the first equal ignoring letter case; an
-// old path without an entry changes nothing.
+// is the first spelled exactly as it (a path differing only in letter case
+// is another file); an old path without an entry changes nothing.
 struct PathChange {
     QString oldPath;
     QString newPath;

@@ -90,6 +90,11 @@ bool askOkCancel(QWidget *owner, const QString &text)
 
 } // namespace
 
+QString addressText(const QString &boxText)
+{
+    return boxText.trimmed();
+}
+
 bool hasAddressForm(const QString &text)
 {
     return addressPattern().match(text).hasMatch();
@@ -171,16 +176,18 @@ QString computerIPHistorySection()
 
 PreflightResult PreflightCheck(QWidget *owner, const PreflightInput &input)
 {
-    if (!hasAddressForm(input.remoteIP)) {
+    const QString remoteIP = addressText(input.remoteIP);
+    const QString computerIP = addressText(input.computerIP);
+    if (!hasAddressForm(remoteIP)) {
         warn(owner, u"3DS IP地址格式错误，请重新输入！"_s);
         return {};
     }
     if (input.computerIPShown) {
-        if (!hasAddressForm(input.computerIP)) {
+        if (!hasAddressForm(computerIP)) {
             warn(owner, u"电脑IP地址格式错误，请重新输入！"_s);
             return {};
         }
-        if (networkPart(input.remoteIP) != networkPart(input.computerIP)
+        if (networkPart(remoteIP) != networkPart(computerIP)
             && !askOkCancel(owner, u"3DS IP地址和电脑IP地址不在同一网段，如果是虚拟机桥接，请确认IP后继续；"
                                    u"如果是正常电脑与3DS游戏机相连，请保持两个IP在同一网段，否则连接不会成功。"
                                    u"继续传输操作吗？"_s)) {

@@ -28,6 +28,10 @@ inline constexpr int MaxPort = 65535;
 // MAC address, upper case, no separators), in the order they are tried.
 extern const std::array<QStringView, 48> NintendoMACPrefixList;
 
+// An address box's text as the address: blanks around it (a pasted
+// address often brings one) are not part of it, wherever it is used.
+QString addressText(const QString &boxText);
+
 // True when `text` contains, anywhere, four groups of one to three digits
 // each optionally followed by "." (a search, not a whole-text match).
 bool hasAddressForm(const QString &text);
@@ -63,8 +67,8 @@ QString remoteIPHistorySection();
 QString computerIPHistorySection();
 
 struct PreflightInput {
-    QString remoteIP;        // RzComboBoxRemoteIP's text
-    QString computerIP;      // RzComboBoxComputerIP's text
+    QString remoteIP;        // RzComboBoxRemoteIP's text, tested as addressText
+    QString computerIP;      // RzComboBoxComputerIP's text, tested as addressText
     bool computerIPShown = false; // the URL-list family is active
     QString socketPort;      // EditPort's text
     QString httpPort;        // EditHttpPort's text, tested also while hidden

@@ -61,12 +61,16 @@ QString trimBlanks(const QString &text)
     return text.mid(first, last - first);
 }
 
+// A Linux name may begin or end with a blank: a path that names a folder
+// as it stands is that folder ("t/game " is not "t/game"). Only a text that
+// names none is trimmed.
 QString folderForScan(const QString &folder)
 {
-    QString dir = trimBlanks(folder);
+    const bool asGiven = Platform::pathKind(folder) == Platform::PathKind::Folder;
+    QString dir = asGiven ? folder : trimBlanks(folder);
     if (dir.endsWith(u'/'))
         dir.chop(1);
-    return trimBlanks(dir);
+    return asGiven ? dir : trimBlanks(dir);
 }
 
 char16_t asciiLower(char16_t c)
@@ -101,16 +105,18 @@ void removeInOrder(QStringList &list, Predicate shouldGo)
         list = std::move(kept);
 }
 
+// Paths are compared as spelled: Linux names may differ only in letter
+// case, and the file system alone decides where it folds case.
 using MatchCounts = QHash<QString, qsizetype>;
 
 // Taking out "the first entry equal to s" once per s takes out, per
-// spelling class, its first so many entries: one pass does it all.
+// spelling, its first so many entries: one pass does it all.
 void removeFirstMatches(QStringList &list, MatchCounts &counts)
 {
     if (counts.isEmpty())
         return;
     removeInOrder(list, [&counts](qsizetype, const QString &entry) {
-        const auto it = counts.find(pathKey(entry));
+        const auto it = counts.find(entry);
         if (it == counts.end() || it.value() == 0)
             return false;
         --it.value();
@@ -218,11 +224,6 @@ QString scanCaption()
 QString removalCaption()
 {
     return u"剔除重复对象"_s;
-}
-
-QString pathKey(const QString &path)
-{
-    return path.toCaseFolded();
 }
 
 bool spellsName(const QByteArray &name)
@@ -369,7 +370,7 @@ QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFile
         if (Platform::pathKind(rowPaths.at(row)) != Platform::PathKind::Missing)
             continue;
         rows.append(int(row));
-        ++toRemove[pathKey(rowPaths.at(row))];
+        ++toRemove[rowPaths.at(row)];
     }
     removeFirstMatches(allFilePathNameList, toRemove);
     return rows;
@@ -379,7 +380,7 @@ void removeLoadedPaths(QStringList &allFilePathNameList, const QStringList &path
 {
     MatchCounts toRemove;
     for (const QString &path : paths)
-        ++toRemove[pathKey(path)];
+        ++toRemove[path];
     removeFirstMatches(allFilePathNameList, toRemove);
 }
 
@@ -418,7 +419,7 @@ void removeListedPaths(QStringList &list, const QStringList &listed, const Gathe
         const qsizetype n = listed.size() - 1;
         for (qsizetype i = n; i >= 0; --i) {
             pump(progress);
-            ++budget[pathKey(listed.at(i))];
+            ++budget[listed.at(i)];
             report(progress, n - i + 1, n + 1);
         }
         removeFirstMatches(list, budget);
@@ -429,12 +430,12 @@ void removeListedPaths(QStringList &list, const QStringList &listed, const Gathe
     QSet<QString> keys;
     keys.reserve(listed.size());
     for (const QString &entry : listed)
-        keys.insert(pathKey(entry));
+        keys.insert(entry);
     const qsizetype n = list.size() - 1;
     QList<bool> listedAlready(list.size(), false);
     for (qsizetype i = n; i >= 0; --i) {
         pump(progress);
-        listedAlready[i] = keys.contains(pathKey(list.at(i)));
+        listedAlready[i] = keys.contains(list.at(i));
         report(progress, n - i + 1, n + 1);
     }
     removeInOrder(list, [&listedAlready](qsizetype i, const QString &) { return listedAlready.at(i); });

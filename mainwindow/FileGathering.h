@@ -81,14 +81,18 @@ bool FindFilesInFolder(const QString &folder, const QString &ext, bool deep, QSt
 bool FindFilesInList(const QStringList &dropped, const QString &ext, bool deep, QStringList &list,
                      const GatherProgress &progress = {}, qsizetype *skippedNames = nullptr);
 
+// Paths below are one file only when spelled the same: on Linux "a.cia" and
+// "A.cia" may be two files, and the file system alone decides where case
+// is folded.
+
 // Given the full path of every grid row in row order, returns the rows whose
 // file or folder no longer exists, last row first (the order to delete
 // them in), and removes from `allFilePathNameList` the first entry equal to
-// each such path ignoring letter case.
+// each such path.
 QList<int> removeVanishedPaths(const QStringList &rowPaths, QStringList &allFilePathNameList);
 
 // Takes out of `allFilePathNameList`, for each of `paths`, the first entry
-// equal to it ignoring letter case (the entry of a row that leaves the list).
+// equal to it (the entry of a row that leaves the list).
 void removeLoadedPaths(QStringList &allFilePathNameList, const QStringList &paths);
 
 enum class DuplicateChoice { Remove, KeepAll, Cancel };
@@ -97,10 +101,9 @@ enum class DuplicateChoice { Remove, KeepAll, Cancel };
 // DuplicatePromptThreshold entries each); Remove without asking otherwise.
 DuplicateChoice askDuplicateRemoval(QWidget *owner, qsizetype newCount, qsizetype listedCount);
 
-// Takes out of `list` the paths `listed` already holds, ignoring letter
-// case. When `listed` is not longer than `list`, each listed entry takes
-// out only the first match still in `list`; otherwise every matching entry
-// of `list` goes. Reports pump and progress once per entry of the list walked.
+// Takes out of `list` the paths `listed` already holds. When `listed` is not
+// longer than `list`, each listed entry takes out only the first match
+// still in `list`; otherwise every matching entry of `list` goes. Reports pump and progress once per entry of the list walked.
 void removeListedPaths(QStringList &list, const QStringList &listed, const GatherProgress &progress = {});
 
 // Everything of the duplicate removal after the vanished rows: the question,
@@ -109,9 +112,5 @@ void removeListedPaths(QStringList &list, const QStringList &listed, const Gathe
 // user cancels.
 bool RemoveDuplicateFiles(QWidget *owner, QStringList &list, QStringList &allFilePathNameList,
                           const GatherProgress &progress = {});
-
-// The key two paths share when they are equal ignoring letter case; it
-// agrees with QString::compare(..., Qt::CaseInsensitive).
-QString pathKey(const QString &path);
 
 } // namespace FileGathering

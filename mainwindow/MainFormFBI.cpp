@@ -48,9 +48,16 @@ bool TMainForm::PreflightCheck(const QString &ConfirmText)
     const FBISettings::PreflightResult result = FBISettings::PreflightCheck(
         this, {ui->RzComboBoxRemoteIP->currentText(), ui->RzComboBoxComputerIP->currentText(),
                !ui->RzComboBoxComputerIP->isHidden(), ui->EditPort->text(), ui->EditHttpPort->text(), ConfirmText});
+    // The remembered lists keep the address without the blanks around it.
+    const auto remember = [this](const QString &section, QComboBox *box) {
+        const QString address = FBISettings::addressText(box->currentText());
+        if (address != box->currentText())
+            box->setEditText(address);
+        AddComboHistory(section, box);
+    };
     if (result.rememberRemoteIP)
-        AddComboHistory(FBISettings::remoteIPHistorySection(), ui->RzComboBoxRemoteIP);
+        remember(FBISettings::remoteIPHistorySection(), ui->RzComboBoxRemoteIP);
     if (result.rememberComputerIP)
-        AddComboHistory(FBISettings::computerIPHistorySection(), ui->RzComboBoxComputerIP);
+        remember(FBISettings::computerIPHistorySection(), ui->RzComboBoxComputerIP);
     return result.proceed;
 }

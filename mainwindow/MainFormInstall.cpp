@@ -40,13 +40,13 @@ void runModal(Window *&variable, TMainForm *owner, Fill &&fill, After &&after)
 Install::InstallSettings TMainForm::installSettings() const
 {
     Install::InstallSettings settings;
-    settings.remoteIP = ui->RzComboBoxRemoteIP->currentText();
+    settings.remoteIP = FBISettings::addressText(ui->RzComboBoxRemoteIP->currentText());
     settings.socketPort = FBISettings::socketPortFromText(ui->EditPort->text());
     settings.httpPort = FBISettings::httpPortFromText(ui->EditHttpPort->text());
     settings.bufferKiB = FBISettings::bufferSizeKiBFromText(ui->RzComboBoxBufSize->currentText());
     settings.fbiVersionIndex = ui->RzComboBoxFBIVersion->currentIndex();
     settings.fbiVersionText = ui->RzComboBoxFBIVersion->currentText();
-    settings.computerIP = ui->RzComboBoxComputerIP->currentText();
+    settings.computerIP = FBISettings::addressText(ui->RzComboBoxComputerIP->currentText());
     return settings;
 }
 

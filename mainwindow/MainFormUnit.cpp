@@ -19,6 +19,7 @@
 
 #include "mainwindow/AboutFormUnit.h"
 #include "mainwindow/ComboHistory.h"
+#include "mainwindow/FBISettings.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/LayoutScale.h"
 #include "mainwindow/MainFormSettings.h"
@@ -358,7 +359,7 @@ void TMainForm::readOptions()
 void TMainForm::FormClose()
 {
     AllFilePathNameList.clear();
-    Settings::RemoteIP.write(RzRegIniFile, ui->RzComboBoxRemoteIP->currentText());
+    Settings::RemoteIP.write(RzRegIniFile, FBISettings::addressText(ui->RzComboBoxRemoteIP->currentText()));
     Settings::SocketPort.write(RzRegIniFile, ui->EditPort->text());
     Settings::HTTPPort.write(RzRegIniFile, ui->EditHttpPort->text());
     if (const Platform::Result<void> saved = RzRegIniFile.save(); !saved)

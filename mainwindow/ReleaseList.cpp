@@ -1,6 +1,9 @@
 #include "mainwindow/ReleaseList.h"
 
+#include <limits>
+#include <new>
 #include <string>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -9,6 +12,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "mainwindow/XmlCheck.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,11 +82,11 @@ bool usableTitleId(const QString &titleId)
     return !titleId.contains(QChar(u'\0'));
 }
 
-// The encoding the XML declaration names, when the file starts with one
-// and no byte-order mark overrides it; empty otherwise.
-QByteArray declaredEncoding(QFile &file)
+// The encoding the XML declaration names, when the bytes start with one;
+// empty otherwise.
+QByteArray declaredEncoding(QByteArrayView bytes)
 {
-    const QByteArray head = file.peek(1024);
+    const QByteArrayView head = bytes.first(qMin(bytes.size(), qsizetype(1024)));
     if (!head.startsWith("<?xml") || head.size() < 6 || !QChar::isSpace(uchar(head.at(5))))
         return {};
     const qsizetype end = head.indexOf("?>");
@@ -91,12 +97,88 @@ QByteArray declaredEncoding(QFile &file)
     return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
 }
 
-// The encodings pugixml reads by itself from the declaration or the first bytes.
-bool parserKnows(const QByteArray &encoding)
+// How the document's bytes are encoded, as an XML reader finds out: a
+// byte-order mark, else the first bytes of "<?xml" in UTF-16 or UTF-32,
+// else the encoding the declaration names, else UTF-8. Empty for UTF-8.
+// "?" when an ASCII-compatible document names UTF-16 or UTF-32.
+QByteArray documentEncoding(QByteArrayView bytes)
 {
-    const QByteArray name = encoding.toLower();
-    return name.isEmpty() || name == "utf-8" || name == "utf8" || name == "iso-8859-1" || name == "latin1"
-        || name.startsWith("utf-16") || name.startsWith("utf-32");
+    const auto startsWith = [bytes](QByteArrayView prefix) { return bytes.startsWith(prefix); };
+    if (startsWith("\xEF\xBB\xBF"_ba))
+        return {};
+    if (startsWith("\0\0\xFE\xFF"_ba) || startsWith("\0\0\0<"_ba))
+        return "UTF-32BE";
+    if (startsWith("\xFF\xFE\0\0"_ba) || startsWith("<\0\0\0"_ba))
+        return "UTF-32LE";
+    if (startsWith("\xFE\xFF"_ba) || startsWith("\0<\0?"_ba))
+        return "UTF-16BE";
+    if (startsWith("\xFF\xFE"_ba) || startsWith("<\0?\0"_ba))
+        return "UTF-16LE";
+    const QByteArray declared = declaredEncoding(bytes).toUpper();
+    if (declared.isEmpty() || declared == "UTF-8" || declared == "UTF8")
+        return {};
+    if (declared.startsWith("UTF-16") || declared.startsWith("UTF-32") || declared.startsWith("UCS-"))
+        return "?";
+    return declared;
+}
+
+// The pugixml allocation a buffer lives in until the document takes it.
+struct PugiBuffer
+{
+    explicit PugiBuffer(size_t size) : data(static_cast<char *>(pugi::get_memory_allocation_function()(size))) {}
+    ~PugiBuffer()
+    {
+        if (data)
+            pugi::get_memory_deallocation_function()(data);
+    }
+    PugiBuffer(const PugiBuffer &) = delete;
+    PugiBuffer &operator=(const PugiBuffer &) = delete;
+    char *release() { return std::exchange(data, nullptr); }
+
+    char *data;
+};
+
+// Reads the whole file and parses it into `xml` when it is well-formed;
+// UTF-8 (nearly every list) is checked and parsed where it was read, any
+// other encoding is decoded to UTF-8 first and refused when a byte does not
+// decode.
+bool parseWellFormed(QFile &file, pugi::xml_document &xml)
+{
+    const qint64 size = file.size();
+    if (size <= 0 || quint64(size) > std::numeric_limits<size_t>::max() / 2)
+        return false;
+    PugiBuffer buffer{size_t(size)};
+    if (!buffer.data)
+        throw std::bad_alloc();
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(buffer.data + got, size - got);
+        if (n <= 0)
+            return false; // shortened or unreadable meanwhile
+        got += n;
+    }
+    const QByteArrayView bytes(buffer.data, size);
+    const QByteArray encoding = documentEncoding(bytes);
+    if (encoding.isEmpty()) {
+        if (!XmlCheck::isWellFormed(bytes))
+            return false;
+        return bool(xml.load_buffer_inplace_own(buffer.release(), size_t(size), pugi::parse_default,
+                                                 pugi::encoding_utf8));
+    }
+    // windows-1252, GBK, Shift_JIS, UTF-16, ...: one the system does not
+    // know leaves the list unloaded, as an XML reader refuses it.
+    QStringDecoder decoder(encoding.constData());
+    if (!decoder.isValid())
+        return false;
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    // A lone half of a surrogate pair in UTF-16 is an encoding error too.
+    QStringEncoder encoder(QStringConverter::Utf8);
+    const QByteArray utf8 = encoder.encode(text);
+    if (encoder.hasError() || !XmlCheck::isWellFormed(utf8))
+        return false;
+    return bool(xml.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8));
 }
 
 } // namespace
@@ -123,36 +205,10 @@ bool ReleaseList::load(const QString &filePath)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray encoding = declaredEncoding(file);
 
     auto document = std::make_unique<Document>();
     try {
-        pugi::xml_parse_result result;
-        if (parserKnows(encoding)) {
-            result = document->xml.load_file(QFile::encodeName(filePath).constData());
-        } else {
-            // Any other declared encoding (windows-1252, GBK, Shift_JIS, ...)
-            // is decoded here and parsed as UTF-8; one the system does not
-            // know leaves the list unloaded, as an XML reader refuses it.
-            QStringDecoder decoder(encoding.constData());
-            if (!decoder.isValid())
-                return false;
-            const QByteArray utf8 = QString(decoder.decode(file.readAll())).toUtf8();
-            if (decoder.hasError())
-                return false;
-            result = document->xml.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                               pugi::parse_default, pugi::encoding_utf8);
-        }
-        if (!result)
-            return false;
-        // The parser accepts several top-level elements; a well-formed
-        // document has exactly one.
-        int elements = 0;
-        for (const pugi::xml_node &node : document->xml.children()) {
-            if (node.type() == pugi::node_element)
-                ++elements;
-        }
-        if (elements != 1)
+        if (!parseWellFormed(file, document->xml))
             return false;
         document->root = document->xml.document_element();
 

@@ -19,9 +19,9 @@ struct ReleaseEntry
     bool operator==(const ReleaseEntry &) const = default;
 };
 
-// The release list, read once per loading batch. A missing, unreadable or
-// broken file leaves it unloaded, and every look-up then gives an empty
-// entry.
+// The release list, read once per loading batch. A missing or unreadable
+// file, or one that is not well-formed XML 1.0 (XmlCheck), leaves it
+// unloaded, and every look-up then gives an empty entry.
 class ReleaseList final
 {
 public:
@@ -30,7 +30,7 @@ public:
     ReleaseList(ReleaseList &&) noexcept;
     ReleaseList &operator=(ReleaseList &&) noexcept;
 
-    // Replaces what was loaded. Returns whether the file was parsed.
+    // Replaces what was loaded. Returns whether the file was read.
     bool load(const QString &filePath);
     bool isLoaded() const;
 

@@ -1,6 +1,6 @@
 // Duplicate removal of 100,000 new paths against 100,000 listed ones (half
-// of them listed already, some in another letter case), against building a
-// set of the case-folded paths of both lists, in the same run.
+// of them listed already, some others their case twins), against building
+// a set of the paths of both lists, in the same run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,9 +67,9 @@ int main(int argc, char *argv[])
             QSet<QString> keys;
             keys.reserve(listed.size() + fresh.size());
             for (const QString &path : std::as_const(listed))
-                keys.insert(path.toCaseFolded());
+                keys.insert(path);
             for (const QString &path : std::as_const(fresh))
-                keys.insert(path.toCaseFolded());
+                keys.insert(path);
             sink += keys.size();
         }));
         QStringList list = fresh;
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     const double linear = timed([&] {
         for (qsizetype i = smallListed.size() - 1; i >= 0; --i) {
             for (qsizetype j = 0; j < smallList.size(); ++j) {
-                if (smallList.at(j).compare(smallListed.at(i), Qt::CaseInsensitive) == 0) {
+                if (smallList.at(j) == smallListed.at(i)) {
                     smallList.removeAt(j);
                     break;
                 }
@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     std::printf("dedup: %d new x %d listed paths, half listed already; %d runs each, medians\n", kCount, kCount, kRuns);
     std::printf("  duplicate removal + append:         %8.1f ms (%lld kept)\n", r, static_cast<long long>(kept));
     std::printf("  removal with pump/progress calls:   %8.1f ms\n", c);
-    std::printf("  baseline, set of case-folded paths: %8.1f ms\n", b);
+    std::printf("  baseline, set of the paths:         %8.1f ms\n", b);
     std::printf("  ratio: %.2f (removal / baseline)\n", r / b);
     std::printf("  for scale, linear search at %d x %d: %.1f ms\n", kLinear, kLinear, linear);
     std::printf("  for scale, %d idle processEvents() calls: %.1f ms\n", kCount, pumping);

@@ -1,6 +1,7 @@
 // Loading a large release list and looking up Title IDs: the indexed
-// look-up against the XPath query it replaces, and the load with its index
-// against pugixml's parse alone, in the same run.
+// look-up against the XPath query it replaces, and the load with its
+// well-formedness check and index against pugixml's parse alone, in the
+// same run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "mainwindow/ReleaseList.h"
+#include "mainwindow/XmlCheck.h"
 #include "tst_releaselist_data.h"
 
 #include "BenchStats.h"
@@ -61,6 +63,16 @@ bool measure(const QTemporaryDir &dir, int releases)
     const double parseMs = median(parseRuns);
     const double loadMs = median(loadRuns);
 
+    // The well-formedness check the load runs before pugixml parses.
+    std::vector<double> checkRuns;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
+        if (!XmlCheck::isWellFormed(xml))
+            return false;
+        checkRuns.push_back(msSince(start));
+    }
+    const double checkMs = median(checkRuns);
+
     // Titles spread over the whole list, plus one that is missing.
     constexpr int queries = 200;
     qsizetype sink = 0;
@@ -79,6 +91,8 @@ bool measure(const QTemporaryDir &dir, int releases)
     std::printf("%d releases, %.1f MB\n", releases, double(xml.size()) / (1024.0 * 1024.0));
     std::printf("  load with index   %9.1f ms   parse alone (baseline) %9.1f ms   ratio %.2f\n", loadMs,
                 parseMs, loadMs / parseMs);
+    std::printf("  of the load, the well-formedness check %.1f ms (%.0f MB/s)\n", checkMs,
+                double(xml.size()) / (1024.0 * 1024.0) / (checkMs / 1000.0));
     std::printf("  look-up by index  %9.4f ms   XPath query (baseline) %9.4f ms   ratio %.5f\n", indexMs,
                 queryMs, indexMs / queryMs);
     std::printf("  1000 titles: %.0f ms by index, %.0f ms by query (check %lld)\n", indexMs * 1000,
@@ -92,7 +106,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    for (int releases : {20000, 110000}) {
+    // The last is about 100 MB, the size a full list with every title may reach.
+    for (int releases : {20000, 110000, 240000}) {
         if (!measure(dir, releases)) {
             std::fprintf(stderr, "could not write or load the release list\n");
             return 1;

@@ -140,7 +140,8 @@ private slots:
     void servesNothingOutsideQueue();
     void methods_data();
     void methods();
-    void sameNameFromTwoFolders();
+    void caseTwins_data();
+    void caseTwins();
     void takenFileGoneOrUnreadable_data();
     void takenFileGoneOrUnreadable();
     void largeSparseFile();
@@ -381,19 +382,46 @@ void TestHttpFileServer::methods()
         QCOMPARE(next.body, content);
 }
 
-void TestHttpFileServer::sameNameFromTwoFolders()
+void TestHttpFileServer::caseTwins_data()
 {
-    const QString first = writeFile(u"one/Game.cia"_s, "first file");
-    const QString second = writeFile(u"two/game.CIA"_s, "second file");
-    const QString other = writeFile(u"two/other.cia"_s, "other file");
-    m_server->setQueue({first, other, second});
+    QTest::addColumn<QStringList>("queue");      // files, each holding its own relative path
+    QTest::addColumn<QByteArrayList>("targets"); // requested in this order
+    QTest::addColumn<QByteArrayList>("bodies");  // empty: the empty 200 reply
 
-    QCOMPARE(request("GET", "/game.cia").body, QByteArray("first file"));
-    QCOMPARE(m_server->queuedFilePathNames(), (QStringList{other, second}));
-    QCOMPARE(m_server->queuedFileNames(), (QStringList{u"other.cia"_s, u"game.CIA"_s}));
-    QCOMPARE(request("GET", "/GAME.cia").body, QByteArray("second file"));
-    verifyEmptyReply(request("GET", "/game.cia"), 200);
-    QCOMPARE(m_server->queuedFilePathNames(), QStringList{other});
+    // Two names that differ only in letter case are two files here: the one
+    // spelled as asked goes first, the other answers the name after that.
+    QTest::newRow("both twins queued")
+        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/a.cia", "/a.cia", "/A.cia"}
+        << QByteArrayList{"case/a.cia", "case/A.cia", ""};
+    QTest::newRow("both twins queued, asked as the first")
+        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/A.cia", "/a.cia"}
+        << QByteArrayList{"case/A.cia", "case/a.cia"};
+    QTest::newRow("same name from two folders, no exact spelling")
+        << QStringList{u"one/Game.cia"_s, u"two/other.cia"_s, u"two/game.CIA"_s}
+        << QByteArrayList{"/game.cia", "/GAME.cia", "/game.cia"}
+        << QByteArrayList{"one/Game.cia", "two/game.CIA", ""};
+}
+
+void TestHttpFileServer::caseTwins()
+{
+    QFETCH(QStringList, queue);
+    QFETCH(QByteArrayList, targets);
+    QFETCH(QByteArrayList, bodies);
+
+    QStringList paths;
+    for (const QString &name : std::as_const(queue))
+        paths.append(writeFile(name, name.toUtf8()));
+    m_server->setQueue(paths);
+    QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const Reply reply = request("GET", targets.at(i));
+        if (bodies.at(i).isEmpty()) {
+            verifyEmptyReply(reply, 200);
+            continue;
+        }
+        QCOMPARE(reply.body, bodies.at(i));
+        QCOMPARE(requested.last().at(0).toString(), m_dir->filePath(QString::fromUtf8(bodies.at(i))));
+    }
 }
 
 void TestHttpFileServer::takenFileGoneOrUnreadable_data()

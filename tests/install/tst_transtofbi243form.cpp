@@ -467,6 +467,28 @@ private slots:
         QCOMPARE(Install::fileGameNameText(shortTitle, longTitle, chinese), text);
     }
 
+    // The main list's row of a served file: its own spelling before a case
+    // twin (another file here), letter case ignored only without one.
+    void rowOfServedFile_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("row");
+        const QStringList twins{u"/case/A.cia"_s, u"/case/a.cia"_s};
+        QTest::newRow("twin after") << twins << u"/case/a.cia"_s << 1;
+        QTest::newRow("twin before") << twins << u"/case/A.cia"_s << 0;
+        QTest::newRow("other case only") << QStringList{u"/x/b.cia"_s, u"/case/A.CIA"_s} << u"/case/a.cia"_s << 1;
+        QTest::newRow("not listed") << twins << u"/case/b.cia"_s << -1;
+    }
+
+    void rowOfServedFile()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, path);
+        QFETCH(int, row);
+        QCOMPARE(Install::indexOfPath(rows, path), qsizetype(row));
+    }
+
     // At the window's fixed size the queue rows are as tall as the socket
     // push window's, and the status line shows whole with the longest values.
     void layoutAtFixedSize()

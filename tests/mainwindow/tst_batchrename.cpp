@@ -13,15 +13,10 @@ using namespace BatchRename;
 namespace {
 
 // One rename at a time, the plain way the batch replacement must agree
-// with: the first entry equal to the old path, else the first equal
-// ignoring letter case. False when none matches.
+// with: the first entry equal to the old path. False when none is.
 bool replaceOne(QStringList &list, const QString &oldPath, const QString &newPath)
 {
-    qsizetype at = list.indexOf(oldPath);
-    for (qsizetype i = 0; at < 0 && i < list.size(); ++i) {
-        if (list.at(i).compare(oldPath, Qt::CaseInsensitive) == 0)
-            at = i;
-    }
+    const qsizetype at = list.indexOf(oldPath);
     if (at < 0)
         return false;
     list[at] = newPath;
@@ -181,6 +176,31 @@ private slots:
             cells[column] = cellText;
         const RenameOptions options{colon, true};
         QCOMPARE(BatchRename::previewName(expression, cells, 7, 120, options), expected);
+    }
+
+    // A lone half of a surrogate pair in tag data is shown as the file
+    // system will store it; whole pairs stay.
+    void previewNameStoredSpelling_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        const QChar high(0xD800);
+        const QChar low(0xDC00);
+        QTest::newRow("lone high") << u"x"_s + high << u"x\uFFFD.cia"_s;
+        QTest::newRow("lone low at the start") << low + u"x"_s << u"\uFFFDx.cia"_s;
+        QTest::newRow("pair in the wrong order") << QString(low) + high << u"\uFFFD\uFFFD.cia"_s;
+        QTest::newRow("high before another high's pair") << QString(high) + high + low << u"\uFFFD\U00010000.cia"_s;
+        QTest::newRow("whole pair stays") << u"\U0001F600"_s << u"\U0001F600.cia"_s;
+    }
+
+    void previewNameStoredSpelling()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        QStringList cells = sampleCells(u"game.cia"_s);
+        cells[FileListColumnTitleLong] = title;
+        QCOMPARE(BatchRename::previewName(u"<#E>"_s, cells, 1, 1, {}), expected);
+        QCOMPARE(asStoredName(expected), expected);
     }
 
     void previewNameShortCells()
@@ -348,6 +368,18 @@ private slots:
             << QStringList{u"x_1.cia"_s, u"x.cia"_s}
             << QList<RowCase>{{true, u"x_1.cia"_s, u"x.cia"_s}, {false, u"x.cia"_s, u"x.cia"_s}} << u"=="_s
             << QStringList{u"x_1.cia"_s, u"x.cia"_s} << QStringList{u"x.cia=x.cia"_s, u"x_1.cia=x_1.cia"_s};
+        // Without the own-path test first, the listed twin sent ab.cia to ab_1.cia.
+        QTest::newRow("own name with a case twin listed")
+            << QStringList{u"ab.cia"_s, u"AB.cia"_s}
+            << QList<RowCase>{{true, u"ab.cia"_s, u"a<>b.cia"_s}, {true, u"AB.cia"_s, u"AB.cia"_s}} << u"=="_s
+            << QStringList{u"ab.cia"_s, u"AB.cia"_s} << QStringList{u"AB.cia=AB.cia"_s, u"ab.cia=ab.cia"_s};
+        QTest::newRow("lone surrogates are stored as U+FFFD before the clash search")
+            << QStringList{u"a.cia"_s, u"b.cia"_s, u"c.cia"_s}
+            << QList<RowCase>{{true, u"a.cia"_s, u"x"_s + QChar(0xD800) + u".cia"_s},
+                              {true, u"b.cia"_s, u"x"_s + QChar(0xDC00) + u".cia"_s},
+                              {true, u"c.cia"_s, u"\U0001F600.cia"_s}}
+            << u"+++"_s << QStringList{u"x\uFFFD.cia"_s, u"x\uFFFD_1.cia"_s, u"\U0001F600.cia"_s}
+            << QStringList{u"x\uFFFD.cia=a.cia"_s, u"x\uFFFD_1.cia=b.cia"_s, u"\U0001F600.cia=c.cia"_s};
         QTest::newRow("a file of no row is never replaced")
             << QStringList{u"a.cia"_s, u"taken.cia"_s}
             << QList<RowCase>{{true, u"a.cia"_s, u"taken.cia"_s}} << u"-"_s << QStringList{u"a.cia"_s}
@@ -527,21 +559,21 @@ private slots:
         QTest::newRow("plain") << QStringList{u"/d/a.cia"_s, u"/d/b.cia"_s}
                                << QStringList{u"/d/b.cia"_s, u"/d/c.cia"_s}
                                << QStringList{u"/d/a.cia"_s, u"/d/c.cia"_s} << QList<bool>{true};
-        QTest::newRow("ignoring case") << QStringList{u"/d/A.CIA"_s, u"/d/b.cia"_s}
-                                       << QStringList{u"/d/a.cia"_s, u"/d/x.cia"_s}
-                                       << QStringList{u"/d/x.cia"_s, u"/d/b.cia"_s} << QList<bool>{true};
-        QTest::newRow("first of two") << QStringList{u"/d/A.cia"_s, u"/d/a.CIA"_s}
-                                      << QStringList{u"/d/a.cia"_s, u"/d/x.cia"_s}
-                                      << QStringList{u"/d/x.cia"_s, u"/d/a.CIA"_s} << QList<bool>{true};
-        QTest::newRow("exact match first") << QStringList{u"/d/A.cia"_s, u"/d/a.cia"_s}
-                                           << QStringList{u"/d/a.cia"_s, u"/d/x.cia"_s}
-                                           << QStringList{u"/d/A.cia"_s, u"/d/x.cia"_s} << QList<bool>{true};
+        // Names that differ only in letter case are two files here.
+        QTest::newRow("case twins are other files") << QStringList{u"/d/A.CIA"_s, u"/d/a.CIA"_s}
+                                                    << QStringList{u"/d/a.cia"_s, u"/d/x.cia"_s}
+                                                    << QStringList{u"/d/A.CIA"_s, u"/d/a.CIA"_s}
+                                                    << QList<bool>{false};
+        QTest::newRow("the twin before keeps its entry") << QStringList{u"/d/A.cia"_s, u"/d/a.cia"_s}
+                                                         << QStringList{u"/d/a.cia"_s, u"/d/x.cia"_s}
+                                                         << QStringList{u"/d/A.cia"_s, u"/d/x.cia"_s}
+                                                         << QList<bool>{true};
         QTest::newRow("not listed") << QStringList{u"/d/a.cia"_s} << QStringList{u"/e/a.cia"_s, u"/e/x.cia"_s}
                                     << QStringList{u"/d/a.cia"_s} << QList<bool>{false};
         QTest::newRow("chain and swap")
             << QStringList{u"/d/a.cia"_s, u"/d/b.cia"_s, u"/d/c.cia"_s}
             << QStringList{u"/d/a.cia"_s, u"/d/t.cia"_s, u"/d/b.cia"_s, u"/d/a.cia"_s, u"/d/t.cia"_s,
-                           u"/d/b.cia"_s, u"/d/B.cia"_s, u"/d/z.cia"_s}
+                           u"/d/b.cia"_s, u"/d/b.cia"_s, u"/d/z.cia"_s}
             << QStringList{u"/d/z.cia"_s, u"/d/a.cia"_s, u"/d/c.cia"_s} << QList<bool>{true, true, true, true};
     }
 

@@ -259,6 +259,13 @@ private slots:
                                                              << ok << QStringList{kSocketPort} << false;
         QTest::newRow("empty HTTP port in the socket family") << r << QString() << false << sp << QString()
                                                               << kConfirm << ok << QStringList{kHttpPort} << false;
+        // Blanks around an address (a pasted one) are not part of it.
+        QTest::newRow("blanks around both addresses") << u" 192.168.1.20\t"_s << u"192.168.1.3 "_s << true << sp
+                                                      << hp << QString() << QList<int>{} << QStringList{} << true;
+        QTest::newRow("blanks around another network") << u"192.168.1.20 "_s << u" 10.0.0.3"_s << true << sp << hp
+                                                       << QString() << cancel << QStringList{kSubnet} << false;
+        QTest::newRow("blanks only") << u" \u3000"_s << c << true << sp << hp << QString() << ok
+                                     << QStringList{kRemoteFormat} << false;
         QTest::newRow("HTTP port above 16 bits") << r << c << true << sp << u"65536"_s << kConfirm << ok
                                                  << QStringList{kHttpPort} << false;
     }

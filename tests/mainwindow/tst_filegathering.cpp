@@ -99,13 +99,13 @@ void compareGroups(const QStringList &actual, const QStringList &expected)
 }
 
 // The removal as the file list did it before: walk the shorter list from
-// its end and search the other linearly, ignoring letter case.
+// its end and search the other linearly.
 void linearRemoval(QStringList &list, const QStringList &listed)
 {
     if (listed.size() <= list.size()) {
         for (qsizetype i = listed.size() - 1; i >= 0; --i) {
             for (qsizetype j = 0; j < list.size(); ++j) {
-                if (list.at(j).compare(listed.at(i), Qt::CaseInsensitive) == 0) {
+                if (list.at(j) == listed.at(i)) {
                     list.removeAt(j);
                     break;
                 }
@@ -114,10 +114,7 @@ void linearRemoval(QStringList &list, const QStringList &listed)
         return;
     }
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        const bool found = std::any_of(listed.begin(), listed.end(), [&](const QString &s) {
-            return s.compare(list.at(i), Qt::CaseInsensitive) == 0;
-        });
-        if (found)
+        if (listed.contains(list.at(i)))
             list.removeAt(i);
     }
 }
@@ -215,6 +212,12 @@ private slots:
         QTest::newRow("empty name") << QString() << false << QString();
         QTest::newRow("link to a folder") << u"alias"_s << true << u"alias/a.cia"_s;
         QTest::newRow("trailing slash") << u"root/"_s << true << u"root/a.cia"_s;
+        // Linux names may begin or end with a blank: the folder as given is
+        // scanned, never its trimmed namesake.
+        QTest::newRow("trailing blank") << u"game "_s << true << u"game /mine.cia"_s;
+        QTest::newRow("trailing blank and slash") << u"game /"_s << true << u"game /mine.cia"_s;
+        QTest::newRow("blanks around") << u" sp "_s << true << u" sp /s.cia"_s;
+        QTest::newRow("blank added to a folder that has none") << u"root "_s << false << QString();
     }
 
     void folderArgument()
@@ -224,7 +227,7 @@ private slots:
         QFETCH(QString, expected);
 
         Tree tree;
-        tree.make({u"root/a.cia"_s, u"alias -> root"_s});
+        tree.make({u"root/a.cia"_s, u"alias -> root"_s, u"game /mine.cia"_s, u"game/other.cia"_s, u" sp /s.cia"_s});
         QStringList list{u"earlier"_s};
         Recorder recorder;
         const QString argument = folder.isEmpty() ? QString() : tree.path(folder);
@@ -336,6 +339,10 @@ private slots:
             << QStringList{u"gone.cia"_s, u"f.cia"_s} << true << QStringList{u"f.cia"_s};
         QTest::newRow("trailing slash") << QStringList{u"Y/"_s} << true << QStringList{u"Y/y.cia"_s};
         QTest::newRow("link loop") << QStringList{u"L"_s} << true << QStringList{u"L/l.cia"_s};
+        QTest::newRow("folder with a trailing blank") << QStringList{u"Y "_s} << true << QStringList{u"Y /b.cia"_s};
+        QTest::newRow("folder with blanks around") << QStringList{u" W "_s} << true << QStringList{u" W /w.cia"_s};
+        // A dropped text that names nothing as it stands is still trimmed.
+        QTest::newRow("item naming nothing is trimmed") << QStringList{u"Y \t"_s} << true << QStringList{u"Y/y.cia"_s};
     }
 
     void dropped()
@@ -346,7 +353,7 @@ private slots:
 
         Tree tree;
         tree.make({u"f.cia"_s, u"readme.txt"_s, u"pipe.cia|"_s, u"X/x1.cia"_s, u"X/notes.txt"_s, u"X/sub/x2.cia"_s,
-                   u"Y/y.cia"_s, u"L/l.cia"_s, u"L/back -> ../L"_s});
+                   u"Y/y.cia"_s, u"L/l.cia"_s, u"L/back -> ../L"_s, u"Y /b.cia"_s, u" W /w.cia"_s});
         QStringList items;
         for (const QString &item : std::as_const(dropped))
             items.append(tree.path(item));
@@ -405,22 +412,23 @@ private slots:
 
         QTest::newRow("same paths") << QStringList{u"/g/a.cia"_s, u"/g/b.cia"_s}
                                     << QStringList{u"/g/a.cia"_s, u"/g/b.cia"_s} << QStringList{};
-        QTest::newRow("case only") << QStringList{u"/g/Game.CIA"_s}
-                                   << QStringList{u"/g/game.cia"_s, u"/g/other.cia"_s}
-                                   << QStringList{u"/g/other.cia"_s};
-        QTest::newRow("non-ASCII case") << QStringList{u"/游戏/Ärger Ωmega.cia"_s}
-                                        << QStringList{u"/游戏/ärger ωMEGA.CIA"_s, u"/游戏/x.cia"_s}
-                                        << QStringList{u"/游戏/x.cia"_s};
-        QTest::newRow("order kept") << QStringList{u"/a"_s} << QStringList{u"/c"_s, u"/A"_s, u"/b"_s}
+        // Two names that differ only in letter case are two files here.
+        QTest::newRow("case twin is new") << QStringList{u"/g/Game.CIA"_s}
+                                          << QStringList{u"/g/game.cia"_s, u"/g/Game.CIA"_s}
+                                          << QStringList{u"/g/game.cia"_s};
+        QTest::newRow("non-ASCII case twin is new") << QStringList{u"/游戏/Ärger Ωmega.cia"_s}
+                                                    << QStringList{u"/游戏/ärger ωMEGA.CIA"_s, u"/游戏/x.cia"_s}
+                                                    << QStringList{u"/游戏/ärger ωMEGA.CIA"_s, u"/游戏/x.cia"_s};
+        QTest::newRow("order kept") << QStringList{u"/a"_s} << QStringList{u"/c"_s, u"/a"_s, u"/b"_s}
                                     << QStringList{u"/c"_s, u"/b"_s};
         QTest::newRow("new twice, listed not longer")
             << QStringList{u"/p"_s} << QStringList{u"/p"_s, u"/P"_s, u"/q"_s} << QStringList{u"/P"_s, u"/q"_s};
         QTest::newRow("new twice, listed longer")
-            << QStringList{u"/p"_s, u"/r"_s, u"/s"_s, u"/t"_s} << QStringList{u"/p"_s, u"/P"_s, u"/q"_s}
-            << QStringList{u"/q"_s};
+            << QStringList{u"/p"_s, u"/r"_s, u"/s"_s, u"/t"_s} << QStringList{u"/p"_s, u"/P"_s, u"/p"_s}
+            << QStringList{u"/P"_s};
         QTest::newRow("listed twice, new three times")
-            << QStringList{u"/p"_s, u"/P"_s} << QStringList{u"/p"_s, u"/x"_s, u"/p"_s, u"/p"_s}
-            << QStringList{u"/x"_s, u"/p"_s};
+            << QStringList{u"/p"_s, u"/p"_s} << QStringList{u"/p"_s, u"/x"_s, u"/P"_s, u"/p"_s, u"/p"_s}
+            << QStringList{u"/x"_s, u"/P"_s, u"/p"_s};
         QTest::newRow("other spelling of one file")
             << QStringList{u"/g//a.cia"_s} << QStringList{u"/g/a.cia"_s} << QStringList{u"/g/a.cia"_s};
         QTest::newRow("nothing listed") << QStringList{} << QStringList{u"/a"_s, u"/a"_s}
@@ -533,8 +541,8 @@ private slots:
         });
 
         const QStringList listed = numbered(u"/listed/%1.cia"_s, listedCount);
-        // One new entry matches a listed one in another case.
-        const QStringList fresh = QStringList{u"/LISTED/0.CIA"_s} + numbered(u"/new/%1.cia"_s, freshCount - 1);
+        // One new entry is listed already.
+        const QStringList fresh = QStringList{u"/listed/0.cia"_s} + numbered(u"/new/%1.cia"_s, freshCount - 1);
         QStringList all = listed;
         QStringList list = fresh;
         const bool result = RemoveDuplicateFiles(nullptr, list, all);
@@ -568,18 +576,36 @@ private slots:
         Tree tree;
         tree.make({u"keep.cia"_s, u"dir/"_s, u"broken.cia -> nowhere"_s, u"ok.cia -> keep.cia"_s});
         const auto p = [&tree](const QString &name) { return tree.path(name); };
-        const QStringList rows{p(u"keep.cia"_s),  p(u"gone.cia"_s), p(u"dir"_s),       p(u"broken.cia"_s),
-                               p(u"ok.cia"_s),    p(u"twice.cia"_s), p(u"twice.cia"_s), p(u"unlisted.cia"_s)};
-        QStringList all{p(u"keep.cia"_s), p(u"GONE.cia"_s),  p(u"gone.CIA"_s),   p(u"twice.cia"_s),
-                        p(u"dir"_s),      p(u"TWICE.cia"_s), p(u"twice.cia"_s),  p(u"broken.cia"_s),
-                        p(u"ok.cia"_s)};
+        // KEEP.cia is gone; keep.cia, its case twin, is another file and stays.
+        const QStringList rows{p(u"keep.cia"_s), p(u"KEEP.cia"_s),  p(u"dir"_s),       p(u"broken.cia"_s),
+                               p(u"ok.cia"_s),   p(u"twice.cia"_s), p(u"twice.cia"_s), p(u"unlisted.cia"_s)};
+        QStringList all{p(u"keep.cia"_s), p(u"KEEP.cia"_s), p(u"twice.cia"_s), p(u"dir"_s), p(u"TWICE.cia"_s),
+                        p(u"twice.cia"_s), p(u"broken.cia"_s), p(u"ok.cia"_s)};
         QCOMPARE(removeVanishedPaths(rows, all), (QList<int>{7, 6, 5, 3, 1}));
-        QCOMPARE(all, (QStringList{p(u"keep.cia"_s), p(u"gone.CIA"_s), p(u"dir"_s), p(u"twice.cia"_s),
-                                   p(u"ok.cia"_s)}));
+        QCOMPARE(all, (QStringList{p(u"keep.cia"_s), p(u"dir"_s), p(u"TWICE.cia"_s), p(u"ok.cia"_s)}));
 
         QStringList none{p(u"keep.cia"_s)};
         QCOMPARE(removeVanishedPaths({p(u"keep.cia"_s)}, none), QList<int>{});
         QCOMPARE(none, QStringList{p(u"keep.cia"_s)});
+    }
+
+    // A case twin that turns up later is a new file, listed by the next gathering.
+    void caseTwinGatheredLater()
+    {
+        Tree tree;
+        tree.make({u"root/keep.cia"_s});
+        QStringList all;
+        QStringList list;
+        QVERIFY(FindFilesInFolder(tree.path(u"root"_s), kExt, true, list));
+        QVERIFY(RemoveDuplicateFiles(nullptr, list, all));
+        tree.make({u"root/KEEP.cia"_s});
+        if (QDir(tree.path(u"root"_s)).entryList(QDir::Files).size() != 2)
+            QSKIP("the temporary folder's file system folds letter case");
+        list.clear();
+        QVERIFY(FindFilesInFolder(tree.path(u"root"_s), kExt, true, list));
+        QVERIFY(RemoveDuplicateFiles(nullptr, list, all));
+        QCOMPARE(list, QStringList{tree.path(u"root/KEEP.cia"_s)});
+        QCOMPARE(all, (QStringList{tree.path(u"root/keep.cia"_s), tree.path(u"root/KEEP.cia"_s)}));
     }
 
     // The whole gathering twice over one folder: the second time nothing is new.

@@ -168,6 +168,26 @@ private slots:
         QCOMPARE(m_opened, 1);
     }
 
+    // Blanks around the addresses are not part of them: the windows get the
+    // addresses alone, and the remembered lists keep them so.
+    void addressBlanksAreNotKept()
+    {
+        useUrlListVersion();
+        m_ui->RzComboBoxRemoteIP->setEditText(u" 127.0.0.1 "_s);
+        m_ui->RzComboBoxComputerIP->setEditText(u"\t127.0.0.2 "_s);
+        const Install::InstallSettings settings = m_form->installSettings();
+        QCOMPARE(settings.remoteIP, u"127.0.0.1"_s);
+        QCOMPARE(settings.computerIP, u"127.0.0.2"_s);
+
+        Platform::setModalHook([this](QDialog *) { return ++m_opened, 0; });
+        m_form->MMenuGoSendURLClick();
+        QCOMPARE(m_opened, 1);
+        QCOMPARE(m_ui->RzComboBoxRemoteIP->currentText(), u"127.0.0.1"_s);
+        QCOMPARE(m_ui->RzComboBoxRemoteIP->itemText(0), u"127.0.0.1"_s);
+        QCOMPARE(m_ui->RzComboBoxComputerIP->currentText(), u"127.0.0.2"_s);
+        QCOMPARE(m_ui->RzComboBoxComputerIP->itemText(0), u"127.0.0.2"_s);
+    }
+
     // The FBI page as the install windows get it: numbers that do not read
     // come as their defaults.
     void hostReadsTheFBIPage()

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "mainwindow/ReleaseList.h"
+#include "mainwindow/XmlCheck.h"
 #include "tst_releaselist_data.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,6 +26,29 @@ ReleaseEntry entry(const QString &name, const QString &id = QString())
     e.name = name;
     e.id = id;
     return e;
+}
+
+// A list of one release for Title ID 0004000000030000 with this name text.
+QByteArray withName(const QByteArray &name)
+{
+    return "<releases><release><titleid>0004000000030000</titleid><name>" + name + "</name></release></releases>";
+}
+
+// Little-endian UTF-16 (with its byte-order mark unless told) and UTF-32.
+QByteArray utf16(const QString &text, bool mark = true)
+{
+    QByteArray bytes = mark ? QByteArray("\xFF\xFE") : QByteArray();
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+QByteArray utf32(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE\0\0", 4);
+    for (const char32_t c : text.toUcs4())
+        bytes.append(char(c & 0xFF)).append(char((c >> 8) & 0xFF)).append(char((c >> 16) & 0xFF)).append('\0');
+    return bytes;
 }
 
 // The path of the new file, or an empty path when it could not be written.
@@ -144,6 +168,49 @@ private slots:
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("no element") << QByteArray("<?xml version=\"1.0\"?>\n<!-- c -->");
         QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11);
+
+        // Not well-formed in ways the parser lets pass: the list is not used.
+        QTest::newRow("invalid UTF-8 byte and undefined entity") << withName("Sn\xFFke &nbsp;");
+        QTest::newRow("invalid UTF-8 byte") << withName("Sn\xFFke");
+        QTest::newRow("undefined entity") << withName("Snake &nbsp;");
+        QTest::newRow("undefined entity in an attribute")
+            << QByteArray("<releases><release note=\"&nbsp;\"><titleid>0004000000030000</titleid></release>"
+                          "</releases>");
+        QTest::newRow("entity the document declares")
+            << "<!DOCTYPE releases [<!ENTITY e \"x\">]>" + withName("&e;");
+        QTest::newRow("entity of an external DTD") << "<!DOCTYPE releases SYSTEM \"r.dtd\">" + withName("&nbsp;");
+        QTest::newRow("raw control byte") << withName("a\x01" "b");
+        QTest::newRow("raw NUL") << withName(QByteArray("a\0b", 3));
+        QTest::newRow("control character reference") << withName("a&#x1;b");
+        QTest::newRow("NUL reference") << withName("&#0;");
+        QTest::newRow("surrogate reference") << withName("&#xD800;");
+        QTest::newRow("U+FFFE reference") << withName("&#65534;");
+        QTest::newRow("reference past U+10FFFF") << withName("&#x110000;");
+        QTest::newRow("upper-case X in a reference") << withName("&#X41;");
+        QTest::newRow("reference without semicolon") << withName("&#65 x");
+        QTest::newRow("U+FFFF in UTF-8") << withName("\xEF\xBF\xBF");
+        QTest::newRow("surrogate in UTF-8") << withName("\xED\xA0\x80");
+        QTest::newRow("overlong UTF-8") << withName("\xC0\xAF");
+        QTest::newRow("past U+10FFFF in UTF-8") << withName("\xF4\x90\x80\x80");
+        QTest::newRow("cut UTF-8 sequence") << withName("\xE4\xB8");
+        QTest::newRow("control byte in a comment") << withName("<!-- \x02 -->");
+        QTest::newRow("two hyphens in a comment") << withName("<!-- a -- b -->");
+        QTest::newRow("]]> in text") << withName("a]]>b");
+        QTest::newRow("< in an attribute")
+            << QByteArray("<releases a=\"<!--\"><release><titleid>0004000000030000</titleid></release>"
+                          "<x b=\"-->\"/></releases>");
+        QTest::newRow("text before the root") << "x" + withName("N");
+        QTest::newRow("text after the root") << withName("N") + "x";
+        QTest::newRow("reference after the root") << withName("N") + "&amp;";
+        QTest::newRow("declaration not first") << " <?xml version=\"1.0\"?>" + withName("N");
+        QTest::newRow("declaration without version") << "<?xml encoding=\"UTF-8\"?>" + withName("N");
+        QTest::newRow("upper-case declaration") << "<?XML version=\"1.0\"?>" + withName("N");
+        QTest::newRow("unclosed CDATA") << QByteArray("<releases><![CDATA[ </releases>");
+        QTest::newRow("DOCTYPE after the root") << withName("N") + "<!DOCTYPE releases>";
+        QTest::newRow("UTF-8 bytes naming UTF-16") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + withName("N");
+        QTest::newRow("UTF-16 with a lone surrogate") << utf16(u"<r><name>a"_s + QChar(0xD800) + u"</name></r>"_s);
+        QTest::newRow("GBK byte that does not decode")
+            << "<?xml version=\"1.0\" encoding=\"GBK\"?>" + withName("\x81\x30");
     }
 
     void notLoaded()
@@ -156,6 +223,79 @@ private slots:
         QVERIFY(!list.isLoaded());
         QCOMPARE(list.find(u"0004000000030000"_s), ReleaseEntry());
         QCOMPARE(list.findByQuery(u"0004000000030000"_s), ReleaseEntry());
+    }
+
+    // Well-formed lists of every kind the check must let through, with the
+    // name the parser then reads.
+    void wellFormed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("references") << withName("&lt;&gt;&amp;&apos;&quot;&#x4E2D;&#20013;&#x1F600;&#9;x")
+                                    << u"<>&'\"中中\U0001F600\tx"_s;
+        QTest::newRow("multi-byte UTF-8, C1 and DEL")
+            << withName("\xE4\xB8\x89\xF0\x9F\x98\x80\xC2\x85\x7F\xEF\xBF\xBD") << u"三\U0001F600\u0085\u007F\uFFFD"_s;
+        QTest::newRow("byte-order mark and full declaration")
+            << "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\r\n" + withName("N") << u"N"_s;
+        QTest::newRow("declaration naming utf8") << "<?xml version=\"1.0\" encoding=\"utf8\"?>" + withName("N")
+                                                 << u"N"_s;
+        QTest::newRow("DOCTYPE with internal subset, comments, instructions")
+            << "<?xml version=\"1.0\"?><!-- a - b --><!DOCTYPE releases SYSTEM \"r.dtd\" [\n"
+               "  <!ELEMENT releases ANY> <!-- ']' > --> <?pi ]>?> <!ENTITY e \"]>\"> %p;\n]>"
+               "<?xml-stylesheet href=\"s\"?>"
+                   + withName("<![CDATA[a]]b<&]]]><!---->c") + "<!-- end --><?end?>\n"
+            << u"a]]b<&]c"_s;
+        QTest::newRow("attributes, empty elements, nested markup")
+            << QByteArray("<releases><release kind=\"a>b &amp; c\" other='\"/'><titleid>0004000000030000</titleid>"
+                          "<x/><name>N<b>o</b></name><y a=\"1\" /></release><release/></releases>")
+            << u"No"_s;
+        QTest::newRow("single empty root") << QByteArray("<releases/>") << QString();
+        QTest::newRow("Latin-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + withName("\xE9\x85\xE9") << u"é\u0085é"_s;
+        QTest::newRow("UTF-16 without byte-order mark")
+            << utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"_s + QString::fromUtf8(withName("三")), false) << u"三"_s;
+        QTest::newRow("UTF-32 with byte-order mark") << utf32(QString::fromUtf8(withName("\xF0\x9F\x98\x80")))
+                                                     << u"\U0001F600"_s;
+    }
+
+    void wellFormed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        ReleaseList list;
+        QVERIFY(list.load(writeFile(dir, u"3dsreleases.xml"_s, content)));
+        QCOMPARE(list.find(u"0004000000030000"_s).name, name);
+        QCOMPARE(list.findByQuery(u"0004000000030000"_s).name, name);
+    }
+
+    // The check reads 16 bytes at a time: each fault is found, and each
+    // well-formed piece passes, wherever it falls in such a block.
+    void checkAtEveryOffset_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("reference") << QByteArray("&amp;") << true;
+        QTest::newRow("three-byte character") << QByteArray("\xE4\xB8\x89") << true;
+        QTest::newRow("comment") << QByteArray("<!-- > -->") << true;
+        QTest::newRow("attributes") << QByteArray("<x a='&lt;]]>' b=\">\"/>") << true;
+        QTest::newRow("line break") << QByteArray("\r\n") << true;
+        QTest::newRow("control byte") << QByteArray("\x01") << false;
+        QTest::newRow("undefined entity") << QByteArray("&nbsp;") << false;
+        QTest::newRow("cut character") << QByteArray("\xE4\xB8") << false;
+        QTest::newRow("]]> in text") << QByteArray("]]>") << false;
+        QTest::newRow("< in an attribute") << QByteArray("<x a='<'/>") << false;
+        QTest::newRow("duplicate attribute") << QByteArray("<x a='1' a='2'/>") << false;
+        QTest::newRow("second root") << QByteArray("</r><r>") << false;
+    }
+
+    void checkAtEveryOffset()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(bool, wellFormed);
+        for (int pad = 0; pad < 40; ++pad) {
+            const QByteArray xml = "<r>" + QByteArray(pad, 'a') + piece + QByteArray(40 - pad, 'b') + "</r>";
+            QVERIFY2(XmlCheck::isWellFormed(xml) == wellFormed, xml.constData());
+        }
     }
 
     void missingFileOrFolder()
