@@ -213,7 +213,8 @@ int copyData(int in, int out, off_t size, Transfer &transfer)
 
 // The written data ends where the source's last data ends; only a source
 // that ends in a hole leaves the copy short of its length, and only then is
-// the length set (FUSE FAT refuses ftruncate altogether).
+// the length set. FUSE FAT refuses ftruncate altogether but grows a file by
+// writing, so there the hole is written out as zeros.
 int completeLength(int out, off_t size)
 {
     struct stat written {};
@@ -221,7 +222,16 @@ int completeLength(int out, off_t size)
         return errno;
     if (written.st_size >= size || ::ftruncate(out, size) == 0)
         return 0;
-    return errno;
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    const QByteArray zeros(qsizetype(std::min<off_t>(size - written.st_size, 1 << 20)), '\0');
+    for (off_t offset = written.st_size; offset < size;) {
+        const size_t length = size_t(std::min<off_t>(size - offset, off_t(zeros.size())));
+        if (const int error = writeAll(out, zeros.constData(), length, offset))
+            return error;
+        offset += off_t(length);
+    }
+    return 0;
 }
 
 // The error of a call that keeps the mode or the times, or 0 where the

@@ -282,10 +282,9 @@ void TestFileOperations::transferOnEveryFileSystem_data()
             };
             row("free name") << false << QStringList{} << qint64(300 * 1024) << qint64(0) << u"a.cia"_s;
             row("taken name") << false << QStringList{u"a.cia"_s} << qint64(5) << qint64(0) << u"a (2).cia"_s;
-            // FUSE FAT grows a file only by writing: no ftruncate, no write
-            // past the end.
+            // FUSE FAT has no ftruncate: the hole is written out there.
             row("source ends in a hole") << false << QStringList{} << qint64(64 * 1024) << qint64(1024 * 1024)
-                                         << (fileSystem == TestFileSystem::FuseFat ? QString() : u"a.cia"_s);
+                                         << u"a.cia"_s;
             if (fileSystem != TestFileSystem::Temporary)
                 row("larger than the free space") << false << QStringList{} << tooLarge << qint64(0) << QString();
             if (move) {
