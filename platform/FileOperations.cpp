@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include "platform/FileRename.h"
+#include "platform/FolderListing.h"
 #include "platform/OnDemandLibrary.h"
 #include "platform/ReadLease.h"
 #include "platform/SystemErrorText.h"
@@ -352,11 +353,6 @@ QString pathInFolder(const QString &folder, const QString &name)
     if (folder.endsWith(u'/'))
         return folder + name;
     return folder + u'/' + name;
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool sameContentState(const struct stat &a, const struct stat &b)

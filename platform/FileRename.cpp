@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,17 +10,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "platform/FolderListing.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Platform {
 namespace {
-
-bool sameNode(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Where the file system has neither a rename that refuses to replace nor
 // hard links (FUSE FAT and exFAT): the new name is claimed with an empty
@@ -40,7 +35,7 @@ int renameOverClaim(int fromFolder, const char *from, int toFolder, const char *
     ::close(fd);
     const auto isClaim = [&] {
         struct stat now {};
-        return described == 0 && ::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(now, claim)
+        return described == 0 && ::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, claim)
             && S_ISREG(now.st_mode) && now.st_size == 0;
     };
     if (!isClaim()) {
@@ -96,16 +91,14 @@ struct Listed
 Listed listedExactly(const QString &folder, const QByteArray &first, const QByteArray &second)
 {
     Listed listed;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (dir == nullptr)
+    Result<FolderListing> listing = FolderListing::open(folder);
+    if (!listing)
         return listed;
-    while (const struct dirent *entry = ::readdir(dir)) {
-        listed.first = listed.first || first == entry->d_name;
-        listed.second = listed.second || second == entry->d_name;
-        if (listed.first && listed.second)
-            break;
+    FolderEntry entry;
+    while (!(listed.first && listed.second) && listing.value().next(entry)) {
+        listed.first = listed.first || entry.name == first;
+        listed.second = listed.second || entry.name == second;
     }
-    ::closedir(dir);
     return listed;
 }
 
@@ -113,14 +106,14 @@ Listed listedExactly(const QString &folder, const QByteArray &first, const QByte
 // Most file systems give both the same inode; FUSE ones may number each
 // spelling apart. There the folder decides: it lists the old spelling and
 // not the new one, yet the new one leads to a file that looks the same.
-bool sameFile(const QString &folder, const QString &oldName, const QString &newName)
+bool oneFileUnderBoth(const QString &folder, const QString &oldName, const QString &newName)
 {
     struct stat sa;
     struct stat sb;
     if (::lstat(QFile::encodeName(folder + oldName).constData(), &sa) != 0
         || ::lstat(QFile::encodeName(folder + newName).constData(), &sb) != 0)
         return false;
-    if (sameNode(sa, sb))
+    if (sameFile(sa, sb))
         return true;
     const bool alike = sa.st_dev == sb.st_dev && sa.st_mode == sb.st_mode && sa.st_size == sb.st_size
         && sa.st_mtim.tv_sec == sb.st_mtim.tv_sec && sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec;
@@ -177,7 +170,7 @@ Result<void> renameInFolder(const QString &folder, const QString &oldName, const
     const QString to = folder + newName;
     const Result<void> renamed = renameNoReplace(from, to);
     if (!renamed && renamed.error().code == EEXIST && newName != oldName
-        && newName.compare(oldName, Qt::CaseInsensitive) == 0 && sameFile(folder, oldName, newName))
+        && newName.compare(oldName, Qt::CaseInsensitive) == 0 && oneFileUnderBoth(folder, oldName, newName))
         return renameThroughSpareName(folder, from, to);
     return renamed;
 }

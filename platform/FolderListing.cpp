@@ -39,23 +39,29 @@ Result<FolderListing> FolderListing::open(const QString &folder)
 {
     if (folder.contains(QChar(0)))
         return systemError(EINVAL, folder);
+    return openEncoded(QFile::encodeName(folder));
+}
+
+Result<FolderListing> FolderListing::openEncoded(const QByteArray &folder)
+{
+    if (folder.contains('\0'))
+        return systemError(EINVAL, QFile::decodeName(folder));
     // O_DIRECTORY: a FIFO in a folder's place fails here instead of blocking.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto fail = [&folder, fd](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        return systemError(error, QFile::decodeName(folder));
+    };
     if (fd < 0)
-        return systemError(errno, folder);
+        return fail(errno);
     struct stat self;
-    if (::fstat(fd, &self) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return systemError(error, folder);
-    }
+    if (::fstat(fd, &self) != 0)
+        return fail(errno);
     auto stream = std::make_unique<Stream>();
     stream->dir = ::fdopendir(fd);
-    if (stream->dir == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return systemError(error, folder);
-    }
+    if (stream->dir == nullptr)
+        return fail(errno);
     stream->id = {quint64(self.st_dev), quint64(self.st_ino)};
     return FolderListing(std::move(stream));
 }
@@ -72,6 +78,11 @@ FolderListing::~FolderListing() = default;
 std::pair<quint64, quint64> FolderListing::id() const
 {
     return m_stream->id;
+}
+
+int FolderListing::descriptor() const
+{
+    return ::dirfd(m_stream->dir);
 }
 
 bool FolderListing::next(FolderEntry &entry)

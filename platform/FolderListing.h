@@ -3,6 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -13,6 +16,12 @@
 namespace Platform {
 
 enum class PathKind { Missing, Folder, Other };
+
+// Whether two status records are of one file: the same device and inode.
+inline bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // What `path` names, links followed: a folder, anything else (a file, a
 // device, a FIFO), or nothing (also a broken link, and a name with NUL).
@@ -36,6 +45,9 @@ public:
     // Never blocks: a FIFO put in a folder's place fails instead. A folder
     // given as "" + "/" is the root.
     static Result<FolderListing> open(const QString &folder);
+    // The same for a path in the file system's bytes, which need not be
+    // valid in the locale's encoding (a link's target, say).
+    static Result<FolderListing> openEncoded(const QByteArray &folder);
 
     FolderListing(FolderListing &&other) noexcept;
     FolderListing &operator=(FolderListing &&other) noexcept;
@@ -45,6 +57,10 @@ public:
     // every path that reaches it through links, so a scan can tell a folder
     // it has listed already.
     std::pair<quint64, quint64> id() const;
+
+    // The open folder, for calls relative to it (openat, unlinkat, flock);
+    // the listing keeps it and closes it.
+    int descriptor() const;
 
     // The next entry besides "." and ".."; false after the last one, and
     // when the folder cannot be read any further.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -17,6 +16,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "platform/FolderListing.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 
@@ -72,14 +72,28 @@ QString oneLine(const QString &value)
     return line;
 }
 
-// The rename is only durable once the folder's entry reaches the disk too.
-void syncFolder(const QByteArray &folder)
+bool enclosedInQuotes(QStringView text)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+}
+
+// Reading trims the blanks at either end of a value and takes off one pair
+// of enclosing double quotes (as Windows reads ini files): a value that
+// would lose either is written in quotes.
+QString valueText(const QString &value)
+{
+    const QString line = oneLine(value);
+    if (line.isEmpty() || (!isBlank(line.front()) && !isBlank(line.back()) && !enclosedInQuotes(line)))
+        return line;
+    return u'"' + line + u'"';
+}
+
+QString valueRead(QStringView text)
+{
+    text = trimBlanks(text);
+    if (enclosedInQuotes(text))
+        text = text.sliced(1, text.size() - 2);
+    return text.toString();
 }
 
 // UTF-16 text without a byte-order mark, as some editors save "Unicode":
@@ -288,7 +302,7 @@ void IniStore::load(const QString &text)
         const QStringView key = trimBlanks(line.first(equals));
         if (key.isEmpty())
             continue;
-        setValue(*current, key.toString(), trimBlanks(line.sliced(equals + 1)).toString(), false);
+        setValue(*current, key.toString(), valueRead(line.sliced(equals + 1)), false);
     }
 }
 
@@ -298,7 +312,7 @@ QByteArray IniStore::render() const
     for (const Section &section : m_sections) {
         text += u'[' + section.name + u"]\n"_s;
         for (const Entry &entry : section.entries)
-            text += entry.key + u'=' + oneLine(entry.value) + u'\n';
+            text += entry.key + u'=' + valueText(entry.value) + u'\n';
         text += u'\n';
     }
     return Utf8Bom + text.toUtf8();
@@ -441,9 +455,8 @@ int linkTarget(const QByteArray &path, QByteArray *target)
 
 // mkostemp's name for a temporary file of the settings file `name`:
 // ".<name>." and six letters or digits.
-bool isTemporaryName(const char *entry, const QByteArray &name)
+bool isTemporaryName(QByteArrayView candidate, const QByteArray &name)
 {
-    const QByteArrayView candidate(entry);
     if (candidate.size() != name.size() + 8 || candidate[0] != '.' || candidate[name.size() + 1] != '.'
         || candidate.sliced(1, name.size()) != name)
         return false;
@@ -453,24 +466,20 @@ bool isTemporaryName(const char *entry, const QByteArray &name)
     });
 }
 
-// Temporary files that saves killed part-way left beside the settings file.
-// Only regular files of this user with exactly that name go, never through
-// a link, and never one that a running save holds locked.
-void removeLeftovers(const QByteArray &folder, const QByteArray &name)
+// Temporary files that saves killed part-way left beside the settings file,
+// in the folder `listing` reads. The caller holds the folder's exclusive
+// lock, so no save is under way there. Only regular files of this user with
+// exactly that name go, never through a link, and never one that another
+// program holds locked.
+void removeLeftovers(FolderListing &listing, const QByteArray &name)
 {
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return;
-    DIR *listing = ::fdopendir(folderFd);
-    if (listing == nullptr) {
-        ::close(folderFd);
-        return;
-    }
     QList<QByteArray> found;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (isTemporaryName(entry->d_name, name))
-            found.append(QByteArray(entry->d_name));
+    FolderEntry entry;
+    while (listing.next(entry)) {
+        if (isTemporaryName(entry.name, name))
+            found.append(entry.name.toByteArray());
     }
+    const int folderFd = listing.descriptor();
     const uid_t user = ::geteuid();
     const auto ownRegularFile = [user](const struct stat &status) {
         return S_ISREG(status.st_mode) && status.st_uid == user;
@@ -483,16 +492,18 @@ void removeLeftovers(const QByteArray &folder, const QByteArray &name)
         if (fd < 0)
             continue;
         struct stat opened {};
-        // A file system without locks cannot tell; a save in progress then
-        // at worst fails and says so.
-        const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!inUse && ::fstat(fd, &opened) == 0 && ownRegularFile(opened)
-            && ::fstatat(folderFd, leftover.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ownRegularFile(opened)
+            && ::fstatat(folderFd, leftover.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, opened))
             ::unlinkat(folderFd, leftover.constData(), 0);
         ::close(fd);
     }
-    ::closedir(listing);
+}
+
+// The errors of a file system that cannot hold a mode at all (FUSE FAT has
+// no chmod): the file is whole without it, as a copy there is.
+bool refusesModes(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 // 0, or the errno of the step that failed.
@@ -502,18 +513,21 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
     if (const int error = linkTarget(path, &target))
         return error;
     struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
+    bool exists = ::stat(target.constData(), &existing) == 0;
     if (!exists && errno != ENOENT)
         return errno;
-    if (exists) {
-        // A file the user made read-only is not replaced behind his back.
-        if (::access(target.constData(), W_OK) != 0)
+    // A file the user made read-only is not replaced behind his back. On
+    // FUSE FAT and exFAT a rename replaces a file in two steps, so the file
+    // may be gone for a moment while another copy of the program saves it.
+    if (exists && ::access(target.constData(), W_OK) != 0) {
+        if (errno != ENOENT)
             return errno;
-        // access() lets root write anything: the owner's write bit decides,
-        // whoever runs the program.
-        if ((existing.st_mode & S_IWUSR) == 0)
-            return EACCES;
+        exists = false;
     }
+    // access() lets root write anything: the owner's write bit decides,
+    // whoever runs the program.
+    if (exists && (existing.st_mode & S_IWUSR) == 0)
+        return EACCES;
 
     // A temporary file with an unpredictable name beside the target, renamed
     // over it only once it is complete and on disk: a failure or a crash
@@ -521,15 +535,27 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
     const QByteArray name = target.mid(slash + 1);
-    removeLeftovers(folder, name);
+
+    // Saves of other copies of the program in the same folder hold its
+    // shared lock from before their temporary file exists until after it is
+    // gone; the clean-up of leftovers runs only under the exclusive lock, so
+    // it never meets a file that a save is still writing. The lock goes
+    // with the descriptor, also when the program is killed. Where the file
+    // system has no locks neither lock is had: nothing is cleaned up there,
+    // and no save can take another's file.
+    Result<FolderListing> listing = FolderListing::openEncoded(folder);
+    const int folderFd = listing ? listing.value().descriptor() : -1;
+    if (folderFd >= 0) {
+        if (::flock(folderFd, LOCK_EX | LOCK_NB) == 0)
+            removeLeftovers(listing.value(), name);
+        while (::flock(folderFd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+
     QByteArray temporary = folder + "/." + name + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return errno;
-    // Locked until it is renamed, so another save's clean-up leaves it
-    // alone; the lock outlives the close that reports write errors.
-    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    [[maybe_unused]] const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
     int error = 0;
     mode_t mode = 0;
     if (exists) {
@@ -542,7 +568,7 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0)
+    if (::fchmod(fd, mode) != 0 && !refusesModes(errno))
         error = errno;
     const char *data = bytes.constData();
     size_t left = size_t(bytes.size());
@@ -562,13 +588,13 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
         error = errno;
     if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
-    if (error != 0)
+    if (error != 0) {
         ::unlink(temporary.constData());
-    if (lock >= 0)
-        ::close(lock);
-    if (error != 0)
         return error;
-    syncFolder(folder);
+    }
+    // The rename is only durable once the folder's entry reaches the disk too.
+    if (folderFd >= 0)
+        ::fsync(folderFd);
     return 0;
 }
 

@@ -15,12 +15,15 @@
 // never fails: whatever the file holds, the store ends up with what could be
 // understood of it. UTF-8, or UTF-16 with or without its byte-order mark;
 // lines end at CR LF, LF or CR. The usual ini rules apply: blanks around
-// keys and values are trimmed, lines without "=" are skipped, the first of
-// duplicate keys wins, and a section that appears twice is merged into its
-// first appearance. The file is written as UTF-8 with a byte-order mark and
-// "\n" line ends; lines that held no key (comments without "=", keys before
-// the first section) are not written back, and a line break inside a value
-// is written as a blank.
+// keys and values are trimmed and one pair of double quotes enclosing a
+// value is taken off, lines without "=" are skipped, the first of duplicate
+// keys wins, and a section that appears twice is merged into its first
+// appearance. The file is written as UTF-8 with a byte-order mark and "\n"
+// line ends; a value that begins or ends with a blank, or begins and ends
+// with a double quote, is written in double quotes, so that every value
+// comes back as it was written. Lines that held no key (comments without
+// "=", keys before the first section) are not written back, and a line
+// break inside a value is written as a blank.
 namespace Platform {
 
 class IniStore final {
@@ -59,7 +62,10 @@ public:
     // file it points to is written, and created when its folder exists. A
     // file whose owner may not write it is left as it is, whoever runs the
     // program. Temporary files that killed saves left in that folder are
-    // removed first. Refuses to write more than MaxFileSize
+    // removed first, unless another save is under way there; saves of
+    // several copies of the program at once each complete. A file system
+    // that cannot hold a mode (FUSE FAT) gets the file without it. Refuses
+    // to write more than MaxFileSize
     // (the next start could not read it). On failure the error's text is a
     // sentence for the user that names the file once and says why (in the
     // program's language), or why a file that could not be read was left as

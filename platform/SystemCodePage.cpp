@@ -11,9 +11,11 @@ namespace {
 
 std::atomic<int> g_override{0};
 
+// The ANSI code page Windows gives a system in the locale's language.
 int codePageOfLocale()
 {
     const QLocale locale = QLocale::system();
+    const bool cyrillic = locale.script() == QLocale::CyrillicScript;
     switch (locale.language()) {
     case QLocale::Chinese:
         if (locale.script() == QLocale::TraditionalChineseScript
@@ -26,19 +28,77 @@ int codePageOfLocale()
         return CodePageJapanese;
     case QLocale::Korean:
         return CodePageKorean;
+    case QLocale::Thai:
+        return CodePageThai;
+    case QLocale::Albanian:
+    case QLocale::Croatian:
+    case QLocale::Czech:
+    case QLocale::Hungarian:
+    case QLocale::Polish:
+    case QLocale::Romanian:
+    case QLocale::Slovak:
+    case QLocale::Slovenian:
+        return CodePageCentralEuropean;
+    case QLocale::Bosnian:
+    case QLocale::Serbian:
+        return cyrillic ? CodePageCyrillic : CodePageCentralEuropean;
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+    case QLocale::Kazakh:
+    case QLocale::Kyrgyz:
+    case QLocale::Macedonian:
+    case QLocale::Mongolian:
+    case QLocale::Russian:
+    case QLocale::Tatar:
+    case QLocale::Ukrainian:
+        return CodePageCyrillic;
+    case QLocale::Greek:
+        return CodePageGreek;
+    case QLocale::Turkish:
+        return CodePageTurkish;
+    case QLocale::Azerbaijani:
+    case QLocale::Uzbek:
+        return cyrillic ? CodePageCyrillic : CodePageTurkish;
+    case QLocale::Hebrew:
+        return CodePageHebrew;
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+        return CodePageArabic;
+    case QLocale::Estonian:
+    case QLocale::Latvian:
+    case QLocale::Lithuanian:
+        return CodePageBaltic;
+    case QLocale::Vietnamese:
+        return CodePageVietnamese;
     default:
         return CodePageWestern;
     }
 }
 
-const char *codecName(int codePage)
+// ICU's tables under their Windows names are Windows' own. Other names are
+// not: its "EUC-KR" lacks the 8,822 Hangul syllables code page 949 adds,
+// and its "cp949" and "cp950" are IBM's tables.
+QByteArray codecName(int codePage)
 {
     switch (codePage) {
-    case CodePageJapanese: return "Shift_JIS";
-    case CodePageSimplifiedChinese: return "GBK";
-    case CodePageKorean: return "EUC-KR";
-    case CodePageTraditionalChinese: return "Big5";
-    default: return "windows-1252";
+    case CodePageJapanese:
+    case CodePageSimplifiedChinese:
+    case CodePageKorean:
+    case CodePageTraditionalChinese:
+    case CodePageThai:
+    case CodePageCentralEuropean:
+    case CodePageCyrillic:
+    case CodePageWestern:
+    case CodePageGreek:
+    case CodePageTurkish:
+    case CodePageHebrew:
+    case CodePageArabic:
+    case CodePageBaltic:
+    case CodePageVietnamese:
+        return "windows-" + QByteArray::number(codePage);
+    default:
+        return "windows-1252";
     }
 }
 
@@ -75,11 +135,11 @@ bool isDbcsLeadByte(unsigned char byte)
 QByteArray toSystemCodePage(const QString &text)
 {
     // A character the code page lacks is the one-byte "?" on Windows. ICU
-    // writes the converter's own substitute instead, which in Shift_JIS
-    // (FC FC) and EUC-KR (AF FE) is a double-byte character. Asked for a NUL
-    // in its place, it writes a byte that no other character of these code
-    // pages contains.
-    QStringEncoder encoder(codecName(systemCodePage()),
+    // writes the converter's own substitute instead, which in 932 (FC FC)
+    // is a double-byte character and in the single-byte code pages a
+    // control (1A). Asked for a NUL in its place, it writes a byte that no
+    // other character of these code pages contains.
+    QStringEncoder encoder(codecName(systemCodePage()).constData(),
                            QStringEncoder::Flag::Stateless | QStringEncoder::Flag::ConvertInvalidToNull);
     if (!encoder.isValid())
         return text.toLatin1();
@@ -103,7 +163,7 @@ QByteArray toSystemCodePage(const QString &text)
 
 QString fromSystemCodePage(const QByteArray &bytes)
 {
-    QStringDecoder decoder(codecName(systemCodePage()), QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(codecName(systemCodePage()).constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
     return decoder.decode(bytes);

@@ -1,6 +1,8 @@
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +76,32 @@ private slots:
             Platform::FolderListing::open(m_dir.filePath(u"to-sub/"_s));
         QVERIFY(sub && link);
         QCOMPARE(link.value().id(), sub.value().id());
+    }
+
+    // A folder whose name is not text in the locale's encoding (a link's
+    // target may be any bytes) is reached by its bytes, and names relative
+    // to it reach its entries.
+    void folderNamedByBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(TestSupport::writeFile(dir.filePath(u"file.cia"_s), "data"));
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/bytes-\xFF\xFE";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::symlink("../file.cia", QByteArray(folder + "/inside").constData()), 0);
+        Platform::Result<Platform::FolderListing> listing = Platform::FolderListing::openEncoded(folder);
+        QVERIFY2(listing, qPrintable(listing.error().text));
+        Platform::FolderEntry entry;
+        QVERIFY(listing.value().next(entry));
+        QCOMPARE(entry.name, QByteArrayView("inside"));
+        QVERIFY(!listing.value().next(entry));
+        struct stat throughListing {};
+        struct stat direct {};
+        QCOMPARE(::fstatat(listing.value().descriptor(), "inside", &throughListing, 0), 0);
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(u"file.cia"_s)).constData(), &direct), 0);
+        QVERIFY(Platform::sameFile(throughListing, direct));
+        QCOMPARE(::fstatat(listing.value().descriptor(), "inside", &throughListing, AT_SYMLINK_NOFOLLOW), 0);
+        QVERIFY(!Platform::sameFile(throughListing, direct));
+        QCOMPARE(Platform::FolderListing::openEncoded(QByteArray(folder + "/inside")).error().code, ENOTDIR);
     }
 
     // Opening never waits for a writer, and says which path failed.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <csignal>
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FuseMount.h"
 #include "ScratchMount.h"
 #include "TestSupport.h"
 #include "platform/IniStore.h"
@@ -106,6 +108,16 @@ private slots:
                                                 << u"Config"_s << u"Bad"_s << true << u"x\uFFFDy"_s;
         QTest::newRow("nul bytes after a bom") << Bom + QByteArrayLiteral("[Config]\nA=1\0\0\nB=2\n")
                                                << u"Config"_s << u"B"_s << true << u"2"_s;
+        QTest::newRow("quotes keep blanks") << QByteArray("[Config]\nPath=  \" b/game \"  \n")
+                                            << u"Config"_s << u"Path"_s << true << u" b/game "_s;
+        QTest::newRow("one pair of quotes taken off") << QByteArray("[Config]\nName=\"\"x\"\"\n")
+                                                      << u"Config"_s << u"Name"_s << true << u"\"x\""_s;
+        QTest::newRow("empty quotes") << QByteArray("[Config]\nName=\"\"\n")
+                                      << u"Config"_s << u"Name"_s << true << QString();
+        QTest::newRow("lone quote kept") << QByteArray("[Config]\nName=\"\n")
+                                         << u"Config"_s << u"Name"_s << true << u"\""_s;
+        QTest::newRow("quote at one end kept") << QByteArray("[Config]\nName=\"x y\n")
+                                               << u"Config"_s << u"Name"_s << true << u"\"x y"_s;
         QTest::newRow("empty file") << QByteArray() << u"Config"_s << u"A"_s << false << QString();
         QTest::newRow("bom only") << Bom << u"Config"_s << u"A"_s << false << QString();
     }
@@ -225,6 +237,44 @@ private slots:
         QCOMPARE(again.sections(), QStringList{u"Config"_s});
         QCOMPARE(again.keys(u"Config"_s), QStringList{u"Path"_s});
         QCOMPARE(again.readString(u"Config"_s, u"Path"_s), u"a [Evil]  Saved=1"_s);
+    }
+
+    // Every value comes back as it was saved: blanks at its ends, and
+    // quotes of its own, included. Values without either are written bare.
+    void valuesComeBackAsSaved_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("folder ending in a blank") << u"b/game "_s << QByteArray("Path=\"b/game \"");
+        QTest::newRow("leading blank") << u" b/game"_s << QByteArray("Path=\" b/game\"");
+        QTest::newRow("tabs at both ends") << u"\tx\t"_s << QByteArray("Path=\"\tx\t\"");
+        QTest::newRow("blank only") << u" "_s << QByteArray("Path=\" \"");
+        QTest::newRow("enclosed in quotes") << u"\"x\""_s << QByteArray("Path=\"\"x\"\"");
+        QTest::newRow("two quotes") << u"\"\""_s << QByteArray("Path=\"\"\"\"");
+        QTest::newRow("quote and blank") << u" \""_s << QByteArray("Path=\" \"\"");
+        QTest::newRow("lone quote") << u"\""_s << QByteArray("Path=\"");
+        QTest::newRow("quote at the start only") << u"\"x"_s << QByteArray("Path=\"x");
+        QTest::newRow("blanks inside") << u"D:\\My Games"_s << QByteArray("Path=D:\\My Games");
+        QTest::newRow("full-width space at the end") << u"x\u3000"_s << QByteArray("Path=x\xE3\x80\x80");
+        QTest::newRow("empty") << QString() << QByteArray("Path=");
+        // A line break is written as a blank, which then stays.
+        QTest::newRow("line break at the end") << u"x\n"_s << QByteArray("Path=\"x \"");
+    }
+
+    void valuesComeBackAsSaved()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, line);
+        const QString file = path(u"blanks.ini"_s);
+        QFile::remove(file);
+        IniStore store;
+        store.setFilePath(file);
+        store.writeString(u"Config"_s, u"Path"_s, value);
+        QVERIFY(store.save());
+        QCOMPARE(readFile(file), Bom + "[Config]\n" + line + "\n\n");
+        IniStore again;
+        again.setFilePath(file);
+        QCOMPARE(again.readString(u"Config"_s, u"Path"_s), QString(value).replace(u'\n', u' '));
     }
 
     // Loading another file forgets everything of the previous one.
@@ -608,6 +658,119 @@ private slots:
         QCOMPARE(entries(dir.path()), left);
         if (kind == u"link"_s)
             QCOMPARE(readFile(linked), QByteArray("keep"));
+    }
+
+    // Settings saved on each file system the program may be kept on: a new
+    // file is made, an old one replaced, and what is read back is what was
+    // saved. FUSE FAT refuses chmod, which no save fails for.
+    void savesOnEveryFileSystem_data()
+    {
+        QTest::addColumn<TestFileSystem>("fileSystem");
+        for (const TestFileSystem fileSystem : TestFolder::all())
+            QTest::newRow(TestFolder::name(fileSystem)) << fileSystem;
+    }
+
+    void savesOnEveryFileSystem()
+    {
+        QFETCH(TestFileSystem, fileSystem);
+        const TestFolder folder(fileSystem);
+        if (!folder.skipReason().isEmpty())
+            QSKIP(qPrintable(folder.skipReason()));
+        const QString file = folder.filePath(u"Sorvane.ini"_s);
+        for (const QString &value : {u"b/game "_s, u"塞尔达"_s}) {
+            IniStore store;
+            store.setFilePath(file);
+            QVERIFY(!store.readFailed());
+            store.writeString(u"Config"_s, u"SelectFolderDialogInitFolderName"_s, value);
+            const Platform::Result<void> saved = store.save();
+            QVERIFY2(saved, qPrintable(saved.error().text));
+            IniStore again;
+            again.setFilePath(file);
+            QCOMPARE(again.readString(u"Config"_s, u"SelectFolderDialogInitFolderName"_s), value);
+            QCOMPARE(entries(folder.path(), QDir::Files), QStringList{u"Sorvane.ini"_s});
+        }
+    }
+
+    // Two copies of the program saving one settings file over and over:
+    // every save of each completes, and whatever is read is a whole file.
+    // Neither takes the other's temporary file for a leftover.
+    void concurrentSaves_data()
+    {
+        QTest::addColumn<TestFileSystem>("fileSystem");
+        QTest::addColumn<int>("saves");
+        for (const TestFileSystem fileSystem : TestFolder::all())
+            QTest::newRow(TestFolder::name(fileSystem)) << fileSystem
+                                                        << (fileSystem == TestFileSystem::Temporary ? 1500 : 150);
+    }
+
+    void concurrentSaves()
+    {
+        QFETCH(TestFileSystem, fileSystem);
+        QFETCH(int, saves);
+        const TestFolder folder(fileSystem);
+        if (!folder.skipReason().isEmpty())
+            QSKIP(qPrintable(folder.skipReason()));
+        const QString file = folder.filePath(u"Sorvane.ini"_s);
+        const int keyCount = 20;
+        // Both start without a file, so neither reads one that FUSE FAT
+        // is replacing (it may read zeros then, and refuse to save).
+        const QByteArray versionB = versionFile(path(u"versionB.ini"_s), 'B', keyCount);
+        const QByteArray versionA = versionFile(path(u"versionA.ini"_s), 'A', keyCount);
+        QVERIFY(!versionA.isEmpty() && !versionB.isEmpty());
+
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        QList<pid_t> children;
+        for (const char version : {'A', 'B'}) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(ready[1]);
+                IniStore store;
+                store.setFilePath(file);
+                for (int key = 0; key < keyCount; ++key)
+                    store.writeString(u"Config"_s, QString::number(key), QString(60, QLatin1Char(version)));
+                char go = 0;
+                // Both start together once the parent closes its end.
+                if (::read(ready[0], &go, 1) != 0)
+                    ::_exit(101);
+                int failed = 0;
+                for (int i = 0; i < saves; ++i) {
+                    const Platform::Result<void> saved = store.save();
+                    if (!saved && failed++ == 0)
+                        qWarning("%s", qPrintable(saved.error().text));
+                }
+                ::_exit(std::min(failed, 100));
+            }
+            children.append(child);
+        }
+        ::close(ready[0]);
+        ::close(ready[1]);
+        int reads = 0;
+        QByteArray torn;
+        QList<int> failedSaves;
+        for (const pid_t child : std::as_const(children)) {
+            int status = 0;
+            while (::waitpid(child, &status, WNOHANG) == 0) {
+                // FUSE FAT and exFAT replace a file in steps that a reader
+                // can fall between; the saves must hold there all the same.
+                if (fileSystem != TestFileSystem::Temporary) {
+                    ::usleep(10000);
+                    continue;
+                }
+                const QByteArray now = readFile(file);
+                const bool whole = now == versionA || now == versionB;
+                // Nothing is there only before the first save.
+                if (!whole && (reads > 0 || now != "<missing>") && torn.isEmpty())
+                    torn = now;
+                reads += whole ? 1 : 0;
+            }
+            failedSaves.append(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        qDebug("%d whole files read while the saves ran", reads);
+        QCOMPARE(failedSaves, (QList<int>{0, 0}));
+        QVERIFY2(torn.isEmpty(), torn.left(80).constData());
+        QCOMPARE(entries(folder.path(), QDir::Files), QStringList{u"Sorvane.ini"_s});
     }
 
     void keepsPermissions_data()

@@ -246,6 +246,41 @@ private slots:
         QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(list), u"ab中cd X"_s), name);
     }
 
+    // Whether a character is a piece of its own depends on the code page's
+    // full Windows table: 똠 is double-byte in 949 (UHC), though not in
+    // EUC-KR, and the euro is one byte in 936.
+    void doubleByteInEachCodePage_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("name");
+        const QString piece = u"乙"_s;
+        const QString whole = u"甲"_s;
+        QTest::newRow("949 ttom") << int(Platform::CodePageKorean) << u"\uB620"_s << piece;
+        QTest::newRow("949 han") << int(Platform::CodePageKorean) << u"\uD55C"_s << piece;
+        QTest::newRow("932 circled one") << int(Platform::CodePageJapanese) << u"\u2460"_s << piece;
+        QTest::newRow("932 half-width katakana") << int(Platform::CodePageJapanese) << u"\uFF71"_s << whole;
+        QTest::newRow("936 euro is one byte") << int(Platform::CodePageSimplifiedChinese) << u"\u20AC"_s << whole;
+        QTest::newRow("950 ETEN extension") << int(Platform::CodePageTraditionalChinese) << u"\u7881"_s << piece;
+        QTest::newRow("western ttom") << int(Platform::CodePageWestern) << u"\uB620"_s << whole;
+        QTest::newRow("cyrillic zhe") << int(Platform::CodePageCyrillic) << u"\u0416"_s << whole;
+    }
+
+    void doubleByteInEachCodePage()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, character);
+        QFETCH(QString, name);
+        Platform::setSystemCodePage(codePage);
+        // No line holds the word whole. Its pieces narrow the list to the
+        // first line; without pieces the last line of all is taken.
+        const QStringList list = {u"Zed "_s + character + u" bar.cia 乙"_s, u"Zed Zone.cia 甲"_s};
+        const QString title = u"Zed "_s + character + u"bar"_s;
+        QCOMPARE(CNNameReference::SearchCNName(list, title), name);
+        QCOMPARE(TCIAInfo::SearchCNName(list, title), name);
+        QCOMPARE(TCIAInfo::SearchCNName(CNNameIndex(list), title), name);
+    }
+
     void emptyList()
     {
         QCOMPARE(TCIAInfo::SearchCNName(QStringList(), u"Star"_s), QString());
