@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include "install/MicrohttpdOnDemand.h"
+#include "install/URLList.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 
@@ -509,6 +510,7 @@ void HttpFileServer::setQueue(const QStringList &filePathNames)
     QMutexLocker lock(&m_mutex);
     m_filePathNames = filePathNames;
     m_fileNames = std::move(names);
+    m_takenNames.clear();
 }
 
 QStringList HttpFileServer::queuedFilePathNames() const
@@ -551,22 +553,22 @@ QString HttpFileServer::requestedName(QByteArrayView rawTarget)
     return QString::fromUtf8(bytes);
 }
 
-std::optional<QString> HttpFileServer::takeEntry(const QString &name)
+std::optional<HttpFileServer::TakenEntry> HttpFileServer::takeEntry(const QString &name)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping || name.isEmpty())
         return std::nullopt;
-    // Two queued names may differ only in letter case (two files here): the
-    // one spelled as asked comes first.
-    qsizetype i = m_fileNames.indexOf(name);
-    for (qsizetype k = 0; i < 0 && k < m_fileNames.size(); ++k) {
-        if (m_fileNames.at(k).compare(name, Qt::CaseInsensitive) == 0)
-            i = k;
-    }
+    const qsizetype i = Install::indexOfName(m_fileNames, name);
     if (i < 0)
         return std::nullopt;
-    m_fileNames.removeAt(i);
-    return m_filePathNames.takeAt(i);
+    // A name spelled as asked that was taken already is not answered by its
+    // twin in another letter case: FBI's Retry asks the same URL again, and
+    // would install the other file.
+    const bool exactSpelling = m_fileNames.at(i) == name;
+    if (!exactSpelling && m_takenNames.contains(name))
+        return std::nullopt;
+    m_takenNames.insert(m_fileNames.takeAt(i));
+    return TakenEntry{m_filePathNames.takeAt(i), exactSpelling};
 }
 
 bool HttpFileServer::postToOwner(std::function<void()> call)
@@ -628,14 +630,14 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
         return queueEmptyReply(connection, MHD_HTTP_OK);
 
     const QString name = requestedName(QByteArrayView(rawTarget));
-    const std::optional<QString> taken = takeEntry(name);
+    const std::optional<TakenEntry> taken = takeEntry(name);
     if (!taken) {
         if (!runOnOwnerThread([this, name] { emit unknownNameRequested(name); }))
             return MHD_NO;
         return queueEmptyReply(connection, MHD_HTTP_OK);
     }
 
-    const QString path = *taken;
+    const QString path = taken->filePathName;
     if (!runOnOwnerThread([this, path] { emit fileRequested(path); }))
         return MHD_NO;
 

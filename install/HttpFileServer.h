@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
@@ -19,9 +20,10 @@ class HttpConnectionGuard;
 
 // The URL push window's file server. It offers each queued file once: the
 // first GET, HEAD or POST of "/" + the file's name (percent-decoded; the
-// first entry spelled so, else the first equal ignoring letter case) takes
-// the entry out of the queue and gets the file. Any other name gets an empty 200 reply; a taken file that is gone
-// gets 404, one that cannot be opened 500 with the reason.
+// first entry spelled so, else, when no entry queued or taken is spelled
+// so, the first equal ignoring letter case) takes the entry out of the
+// queue and gets the file. Any other name gets an empty 200 reply; a taken
+// file that is gone gets 404, one that cannot be opened 500 with the reason.
 //
 // The object lives on the window thread. Requests run on connection
 // threads; what they have to show (the signals below) is delivered on the
@@ -103,9 +105,14 @@ signals:
 private:
     friend struct HttpFileServerGlue;
 
+    struct TakenEntry
+    {
+        QString filePathName;
+        bool exactSpelling = false; // the name was asked for as it is spelled
+    };
     // Connection thread: look-up and removal in one step. Nothing once
     // the server is stopping.
-    std::optional<QString> takeEntry(const QString &name);
+    std::optional<TakenEntry> takeEntry(const QString &name);
     // Any thread: queues call to run on the object's thread, unless the
     // server stops or restarts first; false when it is stopping already.
     bool postToOwner(std::function<void()> call);
@@ -120,6 +127,7 @@ private:
     QWaitCondition m_ownerDone;
     QStringList m_fileNames;     // guarded by m_mutex
     QStringList m_filePathNames; // guarded by m_mutex, index for index with m_fileNames
+    QSet<QString> m_takenNames;  // guarded by m_mutex
     bool m_stopping = true;      // guarded by m_mutex
     quint64 m_generation = 0;    // guarded by m_mutex; stale notifications are dropped
 

@@ -28,6 +28,11 @@ QByteArray typedURLListText(const QStringList &lines);
 // The URLs FBI finds in such a list: it passes over empty lines.
 qsizetype typedURLCount(const QStringList &lines);
 
+// The first index of `name` in `names` spelled exactly so, else the first
+// equal ignoring letter case (two names that differ only in case are two
+// files here); -1 when absent.
+qsizetype indexOfName(const QStringList &names, const QString &name);
+
 // FBI refuses lists of this many bytes or more.
 inline constexpr qsizetype URLListTextLimit = 131072;
 // FBI takes this many URLs of a list and drops the rest without a word.
