@@ -35,12 +35,14 @@ class HttpConnectionGuard;
 //
 // No other host on the network can lock the console out: one client
 // address holds only a few connections, other addresses together leave
-// room for the console's, a connection must bring its whole request within
-// a few seconds, and one that moves no byte for as long as FBI itself
-// waits is dropped. A reply under way is exempt from the last: FBI stops
-// reading in the middle of a file while it asks its user. That cannot be
-// turned into a lock-out either, as a reply only ever sends a queued file,
-// and each of them once.
+// room for the console's, an address holding none takes the place of a
+// connection still without its request from one holding several (so the
+// console gets in also while its address is unknown), a connection must
+// bring its whole request within a few seconds, and one that moves no byte
+// for as long as FBI itself waits is dropped. A reply under way is exempt
+// from the last: FBI stops reading in the middle of a file while it asks
+// its user. That cannot be turned into a lock-out either, as a reply only
+// ever sends a queued file, and each of them once.
 class HttpFileServer final : public QObject
 {
     Q_OBJECT
@@ -60,7 +62,8 @@ public:
     ~HttpFileServer() override;
 
     // The console's IPv4 address: it always finds room for its connections.
-    // Takes effect at the next start().
+    // Takes effect at the next start(). Without one, the first address that
+    // asks for a queued file by its own name is taken for the console's.
     void setConsoleAddress(const QString &address);
     // Takes effect at the next start(); IdleSeconds by default.
     void setIdleTimeout(unsigned int seconds) { m_idleSeconds = seconds; }
@@ -74,8 +77,11 @@ public:
     void stop();
     bool isActive() const;
     quint16 port() const;
-    // Connections open now, each with its thread.
+    // Connections open now, each with its thread, those cut and still
+    // ending included.
     int connectionCount() const;
+    // Those not cut: never more than MaxConnections.
+    int servedConnectionCount() const;
 
     // The queue, in order: full path names and the name part of each.
     // Requests take entries out of it at any time, so hand the queue over

@@ -155,6 +155,7 @@ private slots:
     void incompleteRequestsAreDropped();
     void pausedReplyIsKept();
     void addressCannotLockOut();
+    void consoleServedInCrowd_data();
     void consoleServedInCrowd();
     void startFailures_data();
     void startFailures();
@@ -760,7 +761,7 @@ void TestHttpFileServer::addressCannotLockOut()
     // hold more than their share.
     int most = 0;
     QTimer sampler;
-    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->connectionCount()); });
+    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->servedConnectionCount()); });
     sampler.start(1);
     const Reply file = request("GET", "/a.cia");
     const Reply other = request("HEAD", "/b.cia");
@@ -782,13 +783,23 @@ void TestHttpFileServer::addressCannotLockOut()
 // connections as it may, trickles a header byte every half second, and
 // connects again at once whenever one is cut or refused. The console,
 // fetching its queue one file after the other meanwhile, is served every
-// time, and each file once.
+// time, and each file once, also when the window does not know its
+// address (none was typed and none was found at start-up).
+void TestHttpFileServer::consoleServedInCrowd_data()
+{
+    QTest::addColumn<QString>("consoleAddress");
+
+    QTest::newRow("console address known") << u"127.0.0.2"_s;
+    QTest::newRow("console address unknown") << QString();
+}
+
 void TestHttpFileServer::consoleServedInCrowd()
 {
+    QFETCH(QString, consoleAddress);
     constexpr int Hosts = 18;
     constexpr int ConnectionsPerHost = 5;
     constexpr int Files = 20;
-    m_server->setConsoleAddress(u"127.0.0.2"_s);
+    m_server->setConsoleAddress(consoleAddress);
     QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     QList<QByteArray> contents;
     QStringList paths;
@@ -831,7 +842,12 @@ void TestHttpFileServer::consoleServedInCrowd()
         }
         return replies;
     });
+    int most = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->servedConnectionCount()); });
+    sampler.start(1);
     const QList<Reply> replies = awaitServing(console);
+    sampler.stop();
     const int crowdEvents = cutOrRefused;
     stop = true;
     for (std::thread &thread : crowd)
@@ -847,6 +863,7 @@ void TestHttpFileServer::consoleServedInCrowd()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u", ")));
     QCOMPARE(requested.count(), Files);
     QVERIFY(m_server->queuedFileNames().isEmpty());
+    QVERIFY2(most <= int(HttpFileServer::MaxConnections), qPrintable(QString::number(most)));
 }
 
 void TestHttpFileServer::deletedBySlot_data()
