@@ -78,7 +78,9 @@ QByteArray typedURLListText(const QStringList &lines)
 
 qsizetype typedURLCount(const QStringList &lines)
 {
-    return std::count_if(lines.cbegin(), lines.cend(), [](const QString &line) { return !line.isEmpty(); });
+    const auto last =
+        std::find_if(lines.crbegin(), lines.crend(), [](const QString &line) { return !line.trimmed().isEmpty(); });
+    return std::distance(last, lines.crend());
 }
 
 qsizetype indexOfName(const QStringList &names, const QString &name)
