@@ -69,16 +69,4 @@ QStringList mainFormFilePathNames(const InstallHost &host)
     return paths;
 }
 
-qsizetype indexOfPath(const QStringList &list, const QString &path)
-{
-    const qsizetype exact = list.indexOf(path);
-    if (exact >= 0)
-        return exact;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).compare(path, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace Install

@@ -55,9 +55,4 @@ void attachLinkToWindow(FBISocketLink &link, const std::function<void(const QStr
 // The full path name of every row of the main window's list, in row order.
 QStringList mainFormFilePathNames(const InstallHost &host);
 
-// The first index of `path` in `list` spelled exactly so, else the first
-// equal ignoring letter case (two such paths are two files here); -1 when
-// absent.
-qsizetype indexOfPath(const QStringList &list, const QString &path);
-
 } // namespace Install

@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include "install/MicrohttpdOnDemand.h"
+#include "install/URLList.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 
@@ -150,18 +151,61 @@ public:
     // console's own always find room.
     static constexpr unsigned int OthersLimit =
         HttpFileServer::MaxConnections - HttpFileServer::MaxConnectionsPerAddress;
+    // Connections tracked at once, cut ones included: the layer counts a
+    // connection until it has joined its thread, and its own limit must
+    // never be what turns the console away.
+    static constexpr unsigned int TrackedLimit = kLibraryConnectionLimit - HttpFileServer::MaxConnectionsPerAddress;
 
     // The layer asks before it opens a connection, and reports each one it
-    // opened before it asks about the next.
-    bool admits(quint32 address) const
+    // opened before it asks about the next. When the others are at their
+    // limit, an address holding no connection still gets in: it takes the
+    // place of a connection that has not brought its request yet, from the
+    // address holding the most. The console is such an address whenever
+    // its address is not known.
+    bool admits(quint32 address)
     {
-        if (address == m_consoleAddress)
-            return true;
         std::lock_guard lock(m_mutex);
-        const auto others = std::count_if(m_entries.cbegin(), m_entries.cend(), [this](const auto &entry) {
-            return entry.second.address != m_consoleAddress;
-        });
-        return std::size_t(others) < OthersLimit;
+        if (m_consoleAddress != 0 && address == m_consoleAddress)
+            return true;
+        if (m_entries.size() >= TrackedLimit)
+            return false;
+        std::unordered_map<quint32, unsigned int> held;
+        unsigned int others = 0;
+        for (const auto &[connection, entry] : m_entries) {
+            if (!entry.cut && entry.address != m_consoleAddress) {
+                ++others;
+                ++held[entry.address];
+            }
+        }
+        if (others < OthersLimit)
+            return true;
+        if (held.contains(address))
+            return false;
+        Entry *victim = nullptr;
+        unsigned int most = 1; // an address with a single connection keeps it
+        for (auto &[connection, entry] : m_entries) {
+            if (entry.cut || entry.requestReceived || entry.address == m_consoleAddress)
+                continue;
+            const unsigned int count = held[entry.address];
+            if (count > most || (victim && count == most && entry.requestDeadline < victim->requestDeadline)) {
+                victim = &entry;
+                most = count;
+            }
+        }
+        if (!victim)
+            return false;
+        cut(*victim);
+        return true;
+    }
+
+    // The address of a connection that asked for a queued file by its own
+    // name is the console's, unless one is known already.
+    void adoptConsole(const MHD_Connection *connection)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_entries.find(connection);
+        if (m_consoleAddress == 0 && found != m_entries.end())
+            m_consoleAddress = found->second.address;
     }
 
     // The layer reports a connection closed before it closes the socket,
@@ -222,10 +266,11 @@ public:
             closeFile(found->second);
     }
 
-    int count() const
+    int count(bool cutOnesToo) const
     {
         std::lock_guard lock(m_mutex);
-        return int(m_entries.size());
+        return int(std::count_if(m_entries.cbegin(), m_entries.cend(),
+                                 [cutOnesToo](const auto &entry) { return cutOnesToo || !entry.second.cut; }));
     }
 
 private:
@@ -292,8 +337,8 @@ private:
     }
 
     const CutHandler m_onFileCut;
-    const quint32 m_consoleAddress;
     mutable std::mutex m_mutex;
+    quint32 m_consoleAddress;                                     // guarded by m_mutex
     std::condition_variable m_wake;
     std::unordered_map<const MHD_Connection *, Entry> m_entries; // guarded by m_mutex
     bool m_stopping = false;                                      // guarded by m_mutex
@@ -497,7 +542,12 @@ quint16 HttpFileServer::port() const
 
 int HttpFileServer::connectionCount() const
 {
-    return m_guard ? m_guard->count() : 0;
+    return m_guard ? m_guard->count(true) : 0;
+}
+
+int HttpFileServer::servedConnectionCount() const
+{
+    return m_guard ? m_guard->count(false) : 0;
 }
 
 void HttpFileServer::setQueue(const QStringList &filePathNames)
@@ -509,6 +559,7 @@ void HttpFileServer::setQueue(const QStringList &filePathNames)
     QMutexLocker lock(&m_mutex);
     m_filePathNames = filePathNames;
     m_fileNames = std::move(names);
+    m_takenNames.clear();
 }
 
 QStringList HttpFileServer::queuedFilePathNames() const
@@ -551,22 +602,22 @@ QString HttpFileServer::requestedName(QByteArrayView rawTarget)
     return QString::fromUtf8(bytes);
 }
 
-std::optional<QString> HttpFileServer::takeEntry(const QString &name)
+std::optional<HttpFileServer::TakenEntry> HttpFileServer::takeEntry(const QString &name)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping || name.isEmpty())
         return std::nullopt;
-    // Two queued names may differ only in letter case (two files here): the
-    // one spelled as asked comes first.
-    qsizetype i = m_fileNames.indexOf(name);
-    for (qsizetype k = 0; i < 0 && k < m_fileNames.size(); ++k) {
-        if (m_fileNames.at(k).compare(name, Qt::CaseInsensitive) == 0)
-            i = k;
-    }
+    const qsizetype i = Install::indexOfName(m_fileNames, name);
     if (i < 0)
         return std::nullopt;
-    m_fileNames.removeAt(i);
-    return m_filePathNames.takeAt(i);
+    // A name spelled as asked that was taken already is not answered by its
+    // twin in another letter case: FBI's Retry asks the same URL again, and
+    // would install the other file.
+    const bool exactSpelling = m_fileNames.at(i) == name;
+    if (!exactSpelling && m_takenNames.contains(name))
+        return std::nullopt;
+    m_takenNames.insert(m_fileNames.takeAt(i));
+    return TakenEntry{m_filePathNames.takeAt(i), exactSpelling};
 }
 
 bool HttpFileServer::postToOwner(std::function<void()> call)
@@ -628,14 +679,16 @@ int HttpFileServer::answer(MHD_Connection *connection, const char *rawTarget, co
         return queueEmptyReply(connection, MHD_HTTP_OK);
 
     const QString name = requestedName(QByteArrayView(rawTarget));
-    const std::optional<QString> taken = takeEntry(name);
+    const std::optional<TakenEntry> taken = takeEntry(name);
     if (!taken) {
         if (!runOnOwnerThread([this, name] { emit unknownNameRequested(name); }))
             return MHD_NO;
         return queueEmptyReply(connection, MHD_HTTP_OK);
     }
+    if (taken->exactSpelling)
+        m_guard->adoptConsole(connection);
 
-    const QString path = *taken;
+    const QString path = taken->filePathName;
     if (!runOnOwnerThread([this, path] { emit fileRequested(path); }))
         return MHD_NO;
 

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
@@ -19,9 +20,10 @@ class HttpConnectionGuard;
 
 // The URL push window's file server. It offers each queued file once: the
 // first GET, HEAD or POST of "/" + the file's name (percent-decoded; the
-// first entry spelled so, else the first equal ignoring letter case) takes
-// the entry out of the queue and gets the file. Any other name gets an empty 200 reply; a taken file that is gone
-// gets 404, one that cannot be opened 500 with the reason.
+// first entry spelled so, else, when no entry queued or taken is spelled
+// so, the first equal ignoring letter case) takes the entry out of the
+// queue and gets the file. Any other name gets an empty 200 reply; a taken
+// file that is gone gets 404, one that cannot be opened 500 with the reason.
 //
 // The object lives on the window thread. Requests run on connection
 // threads; what they have to show (the signals below) is delivered on the
@@ -33,12 +35,14 @@ class HttpConnectionGuard;
 //
 // No other host on the network can lock the console out: one client
 // address holds only a few connections, other addresses together leave
-// room for the console's, a connection must bring its whole request within
-// a few seconds, and one that moves no byte for as long as FBI itself
-// waits is dropped. A reply under way is exempt from the last: FBI stops
-// reading in the middle of a file while it asks its user. That cannot be
-// turned into a lock-out either, as a reply only ever sends a queued file,
-// and each of them once.
+// room for the console's, an address holding none takes the place of a
+// connection still without its request from one holding several (so the
+// console gets in also while its address is unknown), a connection must
+// bring its whole request within a few seconds, and one that moves no byte
+// for as long as FBI itself waits is dropped. A reply under way is exempt
+// from the last: FBI stops reading in the middle of a file while it asks
+// its user. That cannot be turned into a lock-out either, as a reply only
+// ever sends a queued file, and each of them once.
 class HttpFileServer final : public QObject
 {
     Q_OBJECT
@@ -58,7 +62,8 @@ public:
     ~HttpFileServer() override;
 
     // The console's IPv4 address: it always finds room for its connections.
-    // Takes effect at the next start().
+    // Takes effect at the next start(). Without one, the first address that
+    // asks for a queued file by its own name is taken for the console's.
     void setConsoleAddress(const QString &address);
     // Takes effect at the next start(); IdleSeconds by default.
     void setIdleTimeout(unsigned int seconds) { m_idleSeconds = seconds; }
@@ -72,8 +77,11 @@ public:
     void stop();
     bool isActive() const;
     quint16 port() const;
-    // Connections open now, each with its thread.
+    // Connections open now, each with its thread, those cut and still
+    // ending included.
     int connectionCount() const;
+    // Those not cut: never more than MaxConnections.
+    int servedConnectionCount() const;
 
     // The queue, in order: full path names and the name part of each.
     // Requests take entries out of it at any time, so hand the queue over
@@ -103,9 +111,14 @@ signals:
 private:
     friend struct HttpFileServerGlue;
 
+    struct TakenEntry
+    {
+        QString filePathName;
+        bool exactSpelling = false; // the name was asked for as it is spelled
+    };
     // Connection thread: look-up and removal in one step. Nothing once
     // the server is stopping.
-    std::optional<QString> takeEntry(const QString &name);
+    std::optional<TakenEntry> takeEntry(const QString &name);
     // Any thread: queues call to run on the object's thread, unless the
     // server stops or restarts first; false when it is stopping already.
     bool postToOwner(std::function<void()> call);
@@ -120,6 +133,7 @@ private:
     QWaitCondition m_ownerDone;
     QStringList m_fileNames;     // guarded by m_mutex
     QStringList m_filePathNames; // guarded by m_mutex, index for index with m_fileNames
+    QSet<QString> m_takenNames;  // guarded by m_mutex
     bool m_stopping = true;      // guarded by m_mutex
     quint64 m_generation = 0;    // guarded by m_mutex; stale notifications are dropped
 

@@ -107,6 +107,7 @@ void TSendURLForm::MemoURLChange()
 {
     const QStringList lines = memoLines(ui->MemoURL->toPlainText());
     if (lines.isEmpty()) {
+        m_tooManyURLsShown = false;
         QRCodeBitmap = QImage();
         ui->Label5->setText(u"0 Byte"_s);
         ui->PaintBox1->update();
@@ -118,8 +119,22 @@ void TSendURLForm::MemoURLChange()
         Platform::showMessage(u"链接数据量超过了FBI软件规定范围！"_s);
         return;
     }
-    QRCodeBitmap = Install::urlListQRCodeImage(text);
+    // A console scanning the symbol would drop the URLs past its limit
+    // without a word. Said once as the list grows past it, not at each key.
+    const qsizetype count = Install::typedURLCount(lines);
+    const bool tooMany = count > Install::URLListMaxURLs;
+    if (tooMany && !m_tooManyURLsShown)
+        Platform::showMessage(tooManyURLsText(count, u"二维码未显示"_s));
+    m_tooManyURLsShown = tooMany;
+    QRCodeBitmap = tooMany ? QImage() : Install::urlListQRCodeImage(text);
     ui->PaintBox1->update();
+}
+
+QString TSendURLForm::tooManyURLsText(qsizetype count, const QString &notDone)
+{
+    return u"FBI 每次最多接收 %1 个URL，当前列表中有 %2 个URL，%3。请分批发送。"_s.arg(Install::URLListMaxURLs)
+        .arg(count)
+        .arg(notDone);
 }
 
 void TSendURLForm::PaintBox1Paint()
@@ -149,9 +164,7 @@ void TSendURLForm::SendTypedURLList(const QByteArray &ip, quint16 port, const QS
         return;
     // FBI would take the first URLs and drop the rest without a word.
     if (const qsizetype count = Install::typedURLCount(lines); count > Install::URLListMaxURLs) {
-        Platform::showMessage(u"FBI 每次最多接收 %1 个URL，当前列表中有 %2 个URL，未发送。请分批发送。"_s
-                                  .arg(Install::URLListMaxURLs)
-                                  .arg(count));
+        Platform::showMessage(tooManyURLsText(count, u"未发送"_s));
         return;
     }
     m_pushing = true;

@@ -56,6 +56,8 @@ private:
     void PaintBox1Paint();
 
     void SendTypedURLList(const QByteArray &ip, quint16 port, const QStringList &lines);
+    // Why a list FBI would cut is not sent or shown: `notDone` says which.
+    static QString tooManyURLsText(qsizetype count, const QString &notDone);
     void AddLog(const QString &text);
 
     std::unique_ptr<Ui::SendURLForm> ui;
@@ -65,6 +67,9 @@ private:
     // during a push is ignored rather than reusing the busy link.
     Install::FBISocketLink m_link;
     bool m_pushing = false;
+    // The preview's message on a list FBI would cut has been shown since
+    // the list last fitted.
+    bool m_tooManyURLsShown = false;
 };
 
 extern TSendURLForm *SendURLForm;

@@ -208,7 +208,7 @@ void TTransToFBI243Form::showQRCode(const QByteArray &text)
 
 void TTransToFBI243Form::showFileDetails(const QString &path)
 {
-    const int row = int(Install::indexOfPath(MainFormNextGridFileList, path));
+    const int row = int(Install::indexOfName(MainFormNextGridFileList, path));
     const Install::FileDetails details =
         Install::fileDetailsOfRow(*m_host, row, path, Platform::fileSize(path));
     ui->ImageIcon->setPixmap(details.icon);

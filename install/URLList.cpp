@@ -78,7 +78,21 @@ QByteArray typedURLListText(const QStringList &lines)
 
 qsizetype typedURLCount(const QStringList &lines)
 {
-    return std::count_if(lines.cbegin(), lines.cend(), [](const QString &line) { return !line.isEmpty(); });
+    const auto last =
+        std::find_if(lines.crbegin(), lines.crend(), [](const QString &line) { return !line.trimmed().isEmpty(); });
+    return std::distance(last, lines.crend());
+}
+
+qsizetype indexOfName(const QStringList &names, const QString &name)
+{
+    const qsizetype exact = names.indexOf(name);
+    if (exact >= 0)
+        return exact;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 bool urlListTextFits(const QByteArray &text)

@@ -25,8 +25,16 @@ QString EncodeURL(const QString &line);
 QByteArray fileURLListText(const QString &computerIP, quint16 httpPort, const QStringList &fileNames);
 // EncodeURL of every line + "\n", blank lines included, in the system code page.
 QByteArray typedURLListText(const QStringList &lines);
-// The URLs FBI finds in such a list: it passes over empty lines.
+// The entries of such a list that count against FBI's limit: FBI makes an
+// entry of every line, a blank one too ("http://"), so all lines up to the
+// last one that holds more than blanks. Blank lines after it may be dropped
+// without harm.
 qsizetype typedURLCount(const QStringList &lines);
+
+// The first index of `name` in `names` spelled exactly so, else the first
+// equal ignoring letter case (two names that differ only in case are two
+// files here); -1 when absent.
+qsizetype indexOfName(const QStringList &names, const QString &name);
 
 // FBI refuses lists of this many bytes or more.
 inline constexpr qsizetype URLListTextLimit = 131072;

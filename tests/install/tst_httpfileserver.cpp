@@ -22,13 +22,13 @@
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include "TestSupport.h"
 #include "install/HttpTestClient.h"
+#include "install/InstallFixture.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace HttpTestClient;
@@ -155,25 +155,25 @@ private slots:
     void incompleteRequestsAreDropped();
     void pausedReplyIsKept();
     void addressCannotLockOut();
+    void consoleServedInCrowd_data();
     void consoleServedInCrowd();
     void startFailures_data();
     void startFailures();
 
 private:
-    QString writeFile(const QString &relativePath, const QByteArray &bytes);
     // A file of holes only; empty when the file system refuses it.
     QString writeSparseFile(const QString &name, qint64 size);
     Reply request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {});
     void verifyEmptyReply(const Reply &reply, int status);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FileFixture> m_files;
     std::unique_ptr<HttpFileServer> m_server;
 };
 
 void TestHttpFileServer::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_files = std::make_unique<FileFixture>();
+    QVERIFY(m_files->dir.isValid());
     m_server = std::make_unique<HttpFileServer>();
     const Platform::Result<void> started = m_server->start(u"127.0.0.1"_s, 0);
     QVERIFY2(started, qPrintable(started.error().text));
@@ -184,20 +184,12 @@ void TestHttpFileServer::init()
 void TestHttpFileServer::cleanup()
 {
     m_server.reset();
-    m_dir.reset();
-}
-
-QString TestHttpFileServer::writeFile(const QString &relativePath, const QByteArray &bytes)
-{
-    const QString path = m_dir->filePath(relativePath);
-    if (!TestSupport::writeFile(path, bytes))
-        qFatal("cannot write fixture file");
-    return path;
+    m_files.reset();
 }
 
 QString TestHttpFileServer::writeSparseFile(const QString &name, qint64 size)
 {
-    const QString path = m_dir->filePath(name);
+    const QString path = m_files->dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot create fixture file");
@@ -243,7 +235,7 @@ void TestHttpFileServer::servesQueuedFileOnce()
     QFETCH(QByteArray, target);
 
     const QByteArray content = patternBytes(300 * 1024 + 7);
-    const QString path = writeFile(u"queue/"_s + fileName, content);
+    const QString path = m_files->writeFile(u"queue/"_s + fileName, content);
     m_server->setQueue({path});
     QCOMPARE(m_server->queuedFileNames(), QStringList{fileName});
 
@@ -299,8 +291,8 @@ void TestHttpFileServer::servesNothingOutsideQueue()
     QFETCH(QByteArray, target);
     QFETCH(int, status);
 
-    writeFile(u"secret.txt"_s, "secret");
-    const QString queued = writeFile(u"queue/a.cia"_s, "cia bytes");
+    m_files->writeFile(u"secret.txt"_s, "secret");
+    const QString queued = m_files->writeFile(u"queue/a.cia"_s, "cia bytes");
     m_server->setQueue({queued});
     QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
     QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
@@ -353,7 +345,7 @@ void TestHttpFileServer::methods()
     QFETCH(bool, hasBody);
 
     const QByteArray content = patternBytes(4096);
-    const QString path = writeFile(u"a.cia"_s, content);
+    const QString path = m_files->writeFile(u"a.cia"_s, content);
     m_server->setQueue({path});
     QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
     QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
@@ -389,17 +381,25 @@ void TestHttpFileServer::caseTwins_data()
     QTest::addColumn<QByteArrayList>("bodies");  // empty: the empty 200 reply
 
     // Two names that differ only in letter case are two files here: the one
-    // spelled as asked goes first, the other answers the name after that.
-    QTest::newRow("both twins queued")
-        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/a.cia", "/a.cia", "/A.cia"}
+    // spelled as asked goes, and a name spelled like an entry, queued or
+    // taken, never gets its twin (FBI's Retry asks the same URL again). The
+    // letter case is ignored only where no entry is spelled as asked.
+    QTest::newRow("twin asked again")
+        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/a.cia", "/a.cia", "/A.cia", "/A.cia"}
+        << QByteArrayList{"case/a.cia", "", "case/A.cia", ""};
+    QTest::newRow("twin asked again, the first")
+        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/A.cia", "/A.cia", "/a.cia"}
+        << QByteArrayList{"case/A.cia", "", "case/a.cia"};
+    QTest::newRow("twins, a third spelling")
+        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/a.cia", "/A.CIA", "/A.cia"}
         << QByteArrayList{"case/a.cia", "case/A.cia", ""};
-    QTest::newRow("both twins queued, asked as the first")
-        << QStringList{u"case/A.cia"_s, u"case/a.cia"_s} << QByteArrayList{"/A.cia", "/a.cia"}
-        << QByteArrayList{"case/A.cia", "case/a.cia"};
     QTest::newRow("same name from two folders, no exact spelling")
         << QStringList{u"one/Game.cia"_s, u"two/other.cia"_s, u"two/game.CIA"_s}
         << QByteArrayList{"/game.cia", "/GAME.cia", "/game.cia"}
         << QByteArrayList{"one/Game.cia", "two/game.CIA", ""};
+    QTest::newRow("same spelling from two folders")
+        << QStringList{u"one/Game.cia"_s, u"two/Game.cia"_s} << QByteArrayList{"/Game.cia", "/Game.cia", "/Game.cia"}
+        << QByteArrayList{"one/Game.cia", "two/Game.cia", ""};
 }
 
 void TestHttpFileServer::caseTwins()
@@ -410,7 +410,7 @@ void TestHttpFileServer::caseTwins()
 
     QStringList paths;
     for (const QString &name : std::as_const(queue))
-        paths.append(writeFile(name, name.toUtf8()));
+        paths.append(m_files->writeFile(name, name.toUtf8()));
     m_server->setQueue(paths);
     QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
     for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -420,7 +420,7 @@ void TestHttpFileServer::caseTwins()
             continue;
         }
         QCOMPARE(reply.body, bodies.at(i));
-        QCOMPARE(requested.last().at(0).toString(), m_dir->filePath(QString::fromUtf8(bodies.at(i))));
+        QCOMPARE(requested.last().at(0).toString(), m_files->dir.filePath(QString::fromUtf8(bodies.at(i))));
     }
 }
 
@@ -441,12 +441,12 @@ void TestHttpFileServer::takenFileGoneOrUnreadable()
     QFETCH(QString, damage);
     QFETCH(int, status);
 
-    const QString path = writeFile(u"a.cia"_s, "bytes");
+    const QString path = m_files->writeFile(u"a.cia"_s, "bytes");
     m_server->setQueue({path});
     if (damage != u"unreadable")
         QVERIFY(QFile::remove(path));
     if (damage == u"link") {
-        QVERIFY(QFile::link(m_dir->filePath(u"nowhere.cia"_s), path));
+        QVERIFY(QFile::link(m_files->dir.filePath(u"nowhere.cia"_s), path));
     } else if (damage == u"folder") {
         QVERIFY(QDir().mkdir(path));
     } else if (damage == u"pipe") {
@@ -502,7 +502,7 @@ void TestHttpFileServer::largeSparseFile()
 void TestHttpFileServer::concurrentRequestsTakeOnce()
 {
     const QByteArray content = patternBytes(64 * 1024);
-    m_server->setQueue({writeFile(u"a.cia"_s, content)});
+    m_server->setQueue({m_files->writeFile(u"a.cia"_s, content)});
     QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
 
     // Many hosts at once, as one host gets only a few connections.
@@ -531,7 +531,7 @@ void TestHttpFileServer::concurrentRequestsTakeOnce()
 
 void TestHttpFileServer::stopWhileRequestWaitsForWindow()
 {
-    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    m_server->setQueue({m_files->writeFile(u"a.cia"_s, "bytes")});
     QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
 
     // This thread plays a busy window thread: it runs no events, so the
@@ -558,7 +558,7 @@ void TestHttpFileServer::stopWhileRequestWaitsForWindow()
     QCOMPARE(requested.count(), 0);
 
     // A stopped server takes nothing; a started one serves again.
-    m_server->setQueue({writeFile(u"b.cia"_s, "more")});
+    m_server->setQueue({m_files->writeFile(u"b.cia"_s, "more")});
     QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     QCOMPARE(request("GET", "/b.cia").body, QByteArray("more"));
 }
@@ -605,7 +605,7 @@ void TestHttpFileServer::fileShrinksDuringDownload()
     const QString path = writeSparseFile(u"big.cia"_s, size);
     if (path.isEmpty())
         QSKIP("no room for a sparse file here");
-    m_server->setQueue({path, writeFile(u"next.cia"_s, "next file")});
+    m_server->setQueue({path, m_files->writeFile(u"next.cia"_s, "next file")});
     QSignalSpy cut(m_server.get(), &HttpFileServer::fileCut);
 
     // The file is cut short while the client pauses.
@@ -637,7 +637,7 @@ void TestHttpFileServer::fileShrinksDuringDownload()
 
 void TestHttpFileServer::incompleteRequestsAreDropped()
 {
-    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    m_server->setQueue({m_files->writeFile(u"a.cia"_s, "bytes")});
     QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
     QSignalSpy unknown(m_server.get(), &HttpFileServer::unknownNameRequested);
 
@@ -717,7 +717,7 @@ void TestHttpFileServer::addressCannotLockOut()
     const QByteArray content = patternBytes(200 * 1024);
     m_server->setConsoleAddress(u"127.0.0.1"_s);
     QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
-    m_server->setQueue({writeFile(u"a.cia"_s, content), writeFile(u"b.cia"_s, "b")});
+    m_server->setQueue({m_files->writeFile(u"a.cia"_s, content), m_files->writeFile(u"b.cia"_s, "b")});
 
     // Sixteen other hosts keep as many connections open as the server lets
     // them, half of them idle, half sending a header byte now and then;
@@ -761,7 +761,7 @@ void TestHttpFileServer::addressCannotLockOut()
     // hold more than their share.
     int most = 0;
     QTimer sampler;
-    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->connectionCount()); });
+    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->servedConnectionCount()); });
     sampler.start(1);
     const Reply file = request("GET", "/a.cia");
     const Reply other = request("HEAD", "/b.cia");
@@ -783,19 +783,29 @@ void TestHttpFileServer::addressCannotLockOut()
 // connections as it may, trickles a header byte every half second, and
 // connects again at once whenever one is cut or refused. The console,
 // fetching its queue one file after the other meanwhile, is served every
-// time, and each file once.
+// time, and each file once, also when the window does not know its
+// address (none was typed and none was found at start-up).
+void TestHttpFileServer::consoleServedInCrowd_data()
+{
+    QTest::addColumn<QString>("consoleAddress");
+
+    QTest::newRow("console address known") << u"127.0.0.2"_s;
+    QTest::newRow("console address unknown") << QString();
+}
+
 void TestHttpFileServer::consoleServedInCrowd()
 {
+    QFETCH(QString, consoleAddress);
     constexpr int Hosts = 18;
     constexpr int ConnectionsPerHost = 5;
     constexpr int Files = 20;
-    m_server->setConsoleAddress(u"127.0.0.2"_s);
+    m_server->setConsoleAddress(consoleAddress);
     QVERIFY(m_server->start(u"127.0.0.1"_s, 0).ok());
     QList<QByteArray> contents;
     QStringList paths;
     for (int i = 0; i < Files; ++i) {
         contents.append(patternBytes(4096 + i, i));
-        paths.append(writeFile(u"f%1.cia"_s.arg(i), contents.last()));
+        paths.append(m_files->writeFile(u"f%1.cia"_s.arg(i), contents.last()));
     }
     m_server->setQueue(paths);
     QSignalSpy requested(m_server.get(), &HttpFileServer::fileRequested);
@@ -832,7 +842,12 @@ void TestHttpFileServer::consoleServedInCrowd()
         }
         return replies;
     });
+    int most = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { most = std::max(most, m_server->servedConnectionCount()); });
+    sampler.start(1);
     const QList<Reply> replies = awaitServing(console);
+    sampler.stop();
     const int crowdEvents = cutOrRefused;
     stop = true;
     for (std::thread &thread : crowd)
@@ -848,6 +863,7 @@ void TestHttpFileServer::consoleServedInCrowd()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u", ")));
     QCOMPARE(requested.count(), Files);
     QVERIFY(m_server->queuedFileNames().isEmpty());
+    QVERIFY2(most <= int(HttpFileServer::MaxConnections), qPrintable(QString::number(most)));
 }
 
 void TestHttpFileServer::deletedBySlot_data()
@@ -863,7 +879,7 @@ void TestHttpFileServer::deletedBySlot()
     QFETCH(bool, nestedEventLoop);
 
     // The window may close, and free the server, while it shows the file.
-    m_server->setQueue({writeFile(u"a.cia"_s, "bytes")});
+    m_server->setQueue({m_files->writeFile(u"a.cia"_s, "bytes")});
     HttpFileServer *server = m_server.release();
     connect(server, &HttpFileServer::fileRequested, server, [server, nestedEventLoop] {
         if (nestedEventLoop) {
@@ -910,7 +926,7 @@ void TestHttpFileServer::startFailures()
     QVERIFY(!started);
     QVERIFY2(started.error().text.contains(reason), qPrintable(started.error().text));
     QVERIFY(!second.isActive());
-    second.setQueue({writeFile(u"a.cia"_s, "bytes")});
+    second.setQueue({m_files->writeFile(u"a.cia"_s, "bytes")});
     second.stop();
 
     // The running server is untouched.

@@ -148,50 +148,92 @@ private slots:
     }
 
     // FBI takes at most 128 URLs of a list and drops the rest without a
-    // word: a longer list is not sent, and the user keeps the text to split
-    // it. Blank lines are no URLs to FBI.
+    // word, and it makes an entry of every line, a blank one too: a list it
+    // would cut is neither sent nor shown as a QR code, and the user keeps
+    // the text to split it. Blank lines after the last URL cut nothing.
     void urlCount_data()
     {
-        QTest::addColumn<int>("urls");
-        QTest::addColumn<bool>("blankLines");
-        QTest::newRow("128") << 128 << false;
-        QTest::newRow("128 and blank lines") << 128 << true;
-        QTest::newRow("129") << 129 << false;
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<int>("count"); // the entries FBI would make up to the last URL
+
+        const auto urls = [](int first, int count, const QString &lineBreak = u"\n"_s) {
+            QStringList lines;
+            for (int i = first; i < first + count; ++i)
+                lines.append(u"http://e.org/%1.cia"_s.arg(i));
+            return lines.join(lineBreak);
+        };
+        QTest::newRow("128") << urls(0, 128) << 128;
+        QTest::newRow("129") << urls(0, 129) << 129;
+        QTest::newRow("128, blank first line") << u"\n"_s + urls(0, 128) << 129;
+        QTest::newRow("128, blank middle line") << urls(0, 64) + u"\n\n"_s + urls(64, 64) << 129;
+        QTest::newRow("128, blank middle line, CRLF")
+            << urls(0, 64, u"\r\n"_s) + u"\r\n\r\n"_s + urls(64, 64, u"\r\n"_s) << 129;
+        QTest::newRow("127, blank middle line") << urls(0, 64) + u"\n\n"_s + urls(64, 63) << 128;
+        QTest::newRow("128, blank lines after the last")
+            << urls(0, 128) + u"\n\n \n\n"_s << 128;
+        QTest::newRow("128, blank lines after the last, CRLF")
+            << urls(0, 128, u"\r\n"_s) + u"\r\n\r\n\r\n"_s << 128;
     }
 
     void urlCount()
     {
-        QFETCH(int, urls);
-        QFETCH(bool, blankLines);
-        QStringList lines;
-        for (int i = 0; i < urls; ++i) {
-            lines.append(u"http://example.org/%1.cia"_s.arg(i));
-            if (blankLines)
-                lines.append(QString());
-        }
-        const QString memo = lines.join(u'\n');
+        QFETCH(QString, memo);
+        QFETCH(int, count);
+        const bool fits = count <= int(Install::URLListMaxURLs);
+        const QString notShown =
+            u"FBI 每次最多接收 128 个URL，当前列表中有 %1 个URL，二维码未显示。请分批发送。"_s.arg(count);
+        const QString notSent = u"FBI 每次最多接收 128 个URL，当前列表中有 %1 个URL，未发送。请分批发送。"_s.arg(count);
+
         FakeFBI peer;
         m_host.settings.socketPort = peer.port();
         m_ui->MemoURL->setPlainText(memo);
-        QVERIFY(m_messages.isEmpty());
-        const bool sent = urls <= int(Install::URLListMaxURLs);
+        const QString kept = m_ui->MemoURL->toPlainText();
+        QCOMPARE(m_messages, fits ? QStringList{} : QStringList{notShown});
+        QCOMPARE(m_form->qrCodeBitmap().isNull(), !fits);
+
         QByteArray received;
-        if (sent)
+        if (fits)
             WindowTestSupport::receiveOnePush(peer, &received);
         m_ui->RzButtonSend->click();
-        QCOMPARE(m_ui->MemoURL->toPlainText(), memo);
-        if (!sent) {
+        QCOMPARE(m_ui->MemoURL->toPlainText(), kept);
+        if (!fits) {
             QVERIFY(peer.noFurtherConnection(0));
-            QCOMPARE(m_messages, QStringList{u"FBI 每次最多接收 128 个URL，当前列表中有 129 个URL，未发送。请分批发送。"_s});
+            QCOMPARE(m_messages, (QStringList{notShown, notSent}));
             QVERIFY(m_ui->MemoMessage->toPlainText().isEmpty());
             return;
         }
         peer.finish();
         QVERIFY2(peer.errors().isEmpty(), qPrintable(peer.errors().join(u'\n')));
-        const QByteArray text = Install::typedURLListText(TSendURLForm::memoLines(memo));
+        const QByteArray text = Install::typedURLListText(TSendURLForm::memoLines(kept));
         QCOMPARE(received, Install::URLListPacket(text).value());
         QCOMPARE(WindowTestSupport::logTexts(m_ui->MemoMessage), (QStringList{Connecting, Connected, URLSent}));
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // The preview's message comes once as the list grows past FBI's limit,
+    // not at every key while it stays there, and again after it fitted.
+    void tooManyURLsPreview()
+    {
+        QStringList lines;
+        for (int i = 0; i < 129; ++i)
+            lines.append(QString::number(i));
+        const QString notShown = u"FBI 每次最多接收 128 个URL，当前列表中有 129 个URL，二维码未显示。请分批发送。"_s;
+        m_ui->MemoURL->setPlainText(lines.join(u'\n'));
+        QCOMPARE(m_messages, QStringList{notShown});
+        QVERIFY(m_form->qrCodeBitmap().isNull());
+        m_ui->MemoURL->moveCursor(QTextCursor::Start);
+        m_ui->MemoURL->insertPlainText(u"x"_s);
+        QCOMPARE(m_messages, QStringList{notShown});
+        QVERIFY(m_form->qrCodeBitmap().isNull());
+
+        lines.removeLast();
+        m_ui->MemoURL->setPlainText(lines.join(u'\n'));
+        QCOMPARE(WindowTestSupport::decodeImage(m_form->qrCodeBitmap(), 4, 4),
+                 QList<QByteArray>{Install::typedURLListText(lines)});
+        lines.append(u"128"_s);
+        m_ui->MemoURL->setPlainText(lines.join(u'\n'));
+        QCOMPARE(m_messages, (QStringList{notShown, notShown}));
+        QVERIFY(m_form->qrCodeBitmap().isNull());
     }
 
     void unreachableAndEmpty()

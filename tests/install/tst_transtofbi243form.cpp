@@ -18,6 +18,7 @@
 
 #include "install/FakeFBI.h"
 #include "install/FileDetails.h"
+#include "install/URLList.h"
 #include "install/HttpTestClient.h"
 #include "install/LogTexts.h"
 #include "install/TransToFBI243FormUnit.h"
@@ -486,7 +487,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, path);
         QFETCH(int, row);
-        QCOMPARE(Install::indexOfPath(rows, path), qsizetype(row));
+        QCOMPARE(Install::indexOfName(rows, path), qsizetype(row));
     }
 
     // At the window's fixed size the queue rows are as tall as the socket
