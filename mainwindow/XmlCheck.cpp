@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QSet>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -411,15 +413,24 @@ private:
             --q;
         if (q == end)
             return false;
-        const std::string_view name(reinterpret_cast<const char *>(q), std::size_t(end - q));
+        const QByteArrayView name(q, end - q);
         if (m_attributesOf != m_tag) {
             m_attributesOf = m_tag;
             m_attributes.clear();
+            if (!m_manyAttributes.isEmpty())
+                m_manyAttributes = {}; // a cleared set would keep its buckets for every later tag
         }
-        if (std::find(m_attributes.begin(), m_attributes.end(), name) != m_attributes.end())
-            return false;
-        m_attributes.push_back(name);
-        return true;
+        if (m_manyAttributes.isEmpty()) {
+            if (std::find(m_attributes.begin(), m_attributes.end(), name) != m_attributes.end())
+                return false;
+            m_attributes.push_back(name);
+            if (m_attributes.size() > FewAttributes)
+                m_manyAttributes = QSet<QByteArrayView>(m_attributes.begin(), m_attributes.end());
+            return true;
+        }
+        const qsizetype before = m_manyAttributes.size();
+        m_manyAttributes.insert(name);
+        return m_manyAttributes.size() != before;
     }
 
     bool comment()
@@ -682,9 +693,13 @@ private:
     bool m_doctypeSeen = false;
     const unsigned char *m_tag = nullptr; // where the tag being read starts
     // The attribute names met in the tag at m_attributesOf; emptied only
-    // when a tag with attributes comes, not for every tag.
+    // when a tag with attributes comes, not for every tag. A few are
+    // compared one by one; past them, a hash set (its hash seeded per run)
+    // keeps a tag of very many attributes linear.
+    static constexpr std::size_t FewAttributes = 8;
     const unsigned char *m_attributesOf = nullptr;
-    std::vector<std::string_view> m_attributes;
+    std::vector<QByteArrayView> m_attributes;
+    QSet<QByteArrayView> m_manyAttributes;
 };
 
 } // namespace

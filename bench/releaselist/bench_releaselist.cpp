@@ -1,7 +1,8 @@
 // Loading a large release list and looking up Title IDs: the indexed
 // look-up against the XPath query it replaces, and the load with its
 // well-formedness check and index against pugixml's parse alone, in the
-// same run.
+// same run. Then the same list in UTF-16 and in legacy encodings against
+// UTF-8, and 1 MB lists of odd shapes against an ordinary 1 MB list.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "mainwindow/ReleaseList.h"
@@ -27,7 +29,27 @@ namespace {
 
 using BenchStats::Clock;
 
+bool writeList(const QString &path, const QByteArray &xml)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
+}
 
+// The median time of `runs` loads of the file, after one unmeasured;
+// negative when one fails.
+double loadMs(const QString &path, int runs)
+{
+    std::vector<double> times;
+    for (int run = -1; run < runs; ++run) {
+        ReleaseList list;
+        const auto start = Clock::now();
+        if (!list.load(path))
+            return -1;
+        if (run >= 0)
+            times.push_back(msSince(start));
+    }
+    return median(times);
+}
 
 bool measure(const QTemporaryDir &dir, int releases)
 {
@@ -100,6 +122,103 @@ bool measure(const QTemporaryDir &dir, int releases)
     return true;
 }
 
+// The generated list with its declaration naming `encoding`, encoded so;
+// empty when the encoding cannot hold it.
+QByteArray encodedList(const QByteArray &utf8, const char *encoding)
+{
+    QString text = QString::fromUtf8(utf8);
+    text.replace(u"encoding=\"UTF-8\""_s, u"encoding=\"%1\""_s.arg(QLatin1StringView(encoding)));
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(text);
+    return encoder.hasError() ? QByteArray() : bytes;
+}
+
+// The same releases in UTF-8, UTF-16 and legacy encodings, ASCII only and
+// with Chinese names; each load against the UTF-8 one of the same run.
+bool measureEncodings(const QTemporaryDir &dir, int releases)
+{
+    const QByteArray ascii = generatedReleaseList(releases);
+    QByteArray chinese = ascii;
+    chinese.replace("<name>Game ", "<name>\xE4\xB8\x89\xE5\x9B\xBD\xE5\xBF\x97 Game ");
+    std::printf("\n%d releases in other encodings (median of 7 loads; ratio to UTF-8 in this run)\n", releases);
+    for (const auto &[label, utf8] : {std::pair{"ASCII text", ascii}, std::pair{"Chinese names", chinese}}) {
+        const QString utf8Path = dir.filePath(u"enc-utf8.xml"_s);
+        if (!writeList(utf8Path, utf8))
+            return false;
+        const double baseMs = loadMs(utf8Path, 7);
+        if (baseMs < 0)
+            return false;
+        std::printf("  %s: UTF-8 %.1f MB %8.1f ms\n", label, double(utf8.size()) / (1024.0 * 1024.0), baseMs);
+        for (const char *encoding : {"UTF-16LE", "UTF-16BE", "GBK", "GB18030", "windows-1252", "ISO-8859-1"}) {
+            const QByteArray bytes = encodedList(utf8, encoding);
+            if (bytes.isEmpty())
+                continue; // windows-1252 and Latin-1 have no Chinese
+            const QString path = dir.filePath(u"enc-other.xml"_s);
+            if (!writeList(path, bytes))
+                return false;
+            const double ms = loadMs(path, 7);
+            if (ms < 0)
+                return false;
+            std::printf("    %-12s %6.1f MB %8.1f ms   ratio to UTF-8 %.2f\n", encoding,
+                        double(bytes.size()) / (1024.0 * 1024.0), ms, ms / baseMs);
+        }
+    }
+    return true;
+}
+
+// `head`, then `unit` (its %1 numbered) again and again, then `tail`:
+// about 1 MB in all.
+QByteArray shape(const QByteArray &head, const QByteArray &unit, const QByteArray &tail)
+{
+    constexpr qsizetype target = 1024 * 1024;
+    QByteArray xml = head;
+    for (int i = 0; xml.size() + tail.size() < target; ++i)
+        xml += unit.contains("%1") ? QByteArray(unit).replace("%1", QByteArray::number(i)) : unit;
+    return xml + tail;
+}
+
+// Well-formed 1 MB lists of shapes that make a naive reader slow, each
+// against an ordinary 1 MB list of the same run.
+bool measureShapes(const QTemporaryDir &dir)
+{
+    const int depth = 1024 * 1024 / 7;
+    const QByteArray longName(512 * 1024 - 8, 'n');
+    const std::pair<const char *, QByteArray> shapes[] = {
+        {"ordinary list", generatedReleaseList(2400)},
+        {"one tag, many attributes", shape("<r", " a%1=\"\"", "/>")},
+        {"many namespace declarations", shape("<r", " xmlns:p%1=\"u\"", "/>")},
+        {"many attributes per tag", shape("<r>", "<t a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\"/>", "</r>")},
+        {"deep nesting", QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)},
+        {"long element name", "<" + longName + "></" + longName + ">"},
+        {"long attribute value", "<r a=\"" + QByteArray(1024 * 1024 - 16, 'v') + "\"/>"},
+        {"many empty elements", shape("<r>", "<a/>", "</r>")},
+        {"many references", shape("<r>", "&amp;&#x4E2D;&lt;", "</r>")},
+        {"Chinese text", shape("<r>", "\xE4\xB8\x89\xE5\x9B\xBD", "</r>")},
+        {"long comment", shape("<r><!--", "- ", "--></r>")},
+        {"many comments", shape("<r>", "<!--c-->", "</r>")},
+        {"CDATA of ]", shape("<r><![CDATA[", "]", "]]></r>")},
+        {"many instructions", shape("<r>", "<?p x?>", "</r>")},
+        {"DOCTYPE of many entities", shape("<!DOCTYPE r [", "<!ENTITY e%1 \"x\">", "]><r/>")},
+    };
+    std::printf("\n1 MB lists of odd shapes (median of 15 loads; ratio to the ordinary list in this run)\n");
+    double ordinaryMs = 0;
+    for (const auto &[label, xml] : shapes) {
+        const QString path = dir.filePath(u"shape.xml"_s);
+        if (!writeList(path, xml))
+            return false;
+        const double ms = loadMs(path, 15);
+        if (ms < 0) {
+            std::fprintf(stderr, "the list of the shape \"%s\" did not load\n", label);
+            return false;
+        }
+        if (ordinaryMs == 0)
+            ordinaryMs = ms;
+        std::printf("  %-30s %5.2f MB %8.2f ms   ratio %.2f\n", label, double(xml.size()) / (1024.0 * 1024.0), ms,
+                    ms / ordinaryMs);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -112,6 +231,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "could not write or load the release list\n");
             return 1;
         }
+    }
+    // 110000 releases are about 90 MB in UTF-16.
+    if (!measureEncodings(dir, 110000) || !measureShapes(dir)) {
+        std::fprintf(stderr, "could not write or load a release list\n");
+        return 1;
     }
     return 0;
 }

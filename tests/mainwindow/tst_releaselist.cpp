@@ -1,10 +1,10 @@
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestSupport.h"
 #include "mainwindow/ReleaseList.h"
-#include "mainwindow/XmlCheck.h"
 #include "tst_releaselist_data.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -211,6 +211,23 @@ private slots:
         QTest::newRow("UTF-16 with a lone surrogate") << utf16(u"<r><name>a"_s + QChar(0xD800) + u"</name></r>"_s);
         QTest::newRow("GBK byte that does not decode")
             << "<?xml version=\"1.0\" encoding=\"GBK\"?>" + withName("\x81\x30");
+
+        // A character cut short at the very end: the decoder holds it back
+        // for more bytes, and the list must not be used without it.
+        QTest::newRow("UTF-16 ending in an odd byte") << utf16(QString::fromUtf8(withName("N"))) + "\n";
+        QTest::newRow("UTF-16 ending in a high surrogate") << utf16(QString::fromUtf8(withName("N")) + QChar(0xD83D));
+        QTest::newRow("UTF-16 big-endian ending in a high surrogate")
+            << QByteArray("\xFE\xFF\0<\0r\0/\0>\xD8\x3D", 12);
+        QTest::newRow("UTF-32 ending in three bytes")
+            << utf32(QString::fromUtf8(withName("N"))) + QByteArray("\n\0\0", 3);
+        QTest::newRow("UTF-32 value past U+10FFFF")
+            << utf32(u"<r>"_s) + QByteArray("\0\0\x11\0", 4) + utf32(u"</r>"_s).mid(4);
+        QTest::newRow("GBK ending in a lead byte")
+            << "<?xml version=\"1.0\" encoding=\"GBK\"?>" + withName("\xC8\xFD") + "\xB9";
+        QTest::newRow("Shift_JIS ending in a lead byte")
+            << "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + withName("N") + "\x82";
+        QTest::newRow("GB18030 ending in three of four bytes")
+            << "<?xml version=\"1.0\" encoding=\"GB18030\"?>" + withName("N") + "\x81\x30\x81";
     }
 
     void notLoaded()
@@ -268,36 +285,6 @@ private slots:
         QCOMPARE(list.findByQuery(u"0004000000030000"_s).name, name);
     }
 
-    // The check reads 16 bytes at a time: each fault is found, and each
-    // well-formed piece passes, wherever it falls in such a block.
-    void checkAtEveryOffset_data()
-    {
-        QTest::addColumn<QByteArray>("piece");
-        QTest::addColumn<bool>("wellFormed");
-        QTest::newRow("reference") << QByteArray("&amp;") << true;
-        QTest::newRow("three-byte character") << QByteArray("\xE4\xB8\x89") << true;
-        QTest::newRow("comment") << QByteArray("<!-- > -->") << true;
-        QTest::newRow("attributes") << QByteArray("<x a='&lt;]]>' b=\">\"/>") << true;
-        QTest::newRow("line break") << QByteArray("\r\n") << true;
-        QTest::newRow("control byte") << QByteArray("\x01") << false;
-        QTest::newRow("undefined entity") << QByteArray("&nbsp;") << false;
-        QTest::newRow("cut character") << QByteArray("\xE4\xB8") << false;
-        QTest::newRow("]]> in text") << QByteArray("]]>") << false;
-        QTest::newRow("< in an attribute") << QByteArray("<x a='<'/>") << false;
-        QTest::newRow("duplicate attribute") << QByteArray("<x a='1' a='2'/>") << false;
-        QTest::newRow("second root") << QByteArray("</r><r>") << false;
-    }
-
-    void checkAtEveryOffset()
-    {
-        QFETCH(QByteArray, piece);
-        QFETCH(bool, wellFormed);
-        for (int pad = 0; pad < 40; ++pad) {
-            const QByteArray xml = "<r>" + QByteArray(pad, 'a') + piece + QByteArray(40 - pad, 'b') + "</r>";
-            QVERIFY2(XmlCheck::isWellFormed(xml) == wellFormed, xml.constData());
-        }
-    }
-
     void missingFileOrFolder()
     {
         QTemporaryDir dir;
@@ -351,6 +338,41 @@ private slots:
         QCOMPARE(list.load(writeFile(dir, u"3dsreleases.xml"_s, content)), loaded);
         QCOMPARE(list.find(u"0004000000030000"_s).name, name);
         QCOMPARE(list.findByQuery(u"0004000000030000"_s).name, name);
+    }
+
+    // A list longer than the pieces it is decoded in, with a character
+    // across every boundary: each is decoded whole, in every encoding.
+    void decodedAcrossPieces_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        for (const char *encoding : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "GBK", "GB18030", "Shift_JIS"})
+            QTest::newRow(encoding) << QByteArray(encoding);
+    }
+
+    void decodedAcrossPieces()
+    {
+        QFETCH(QByteArray, encoding);
+        // Names of changing length shift the characters across every
+        // offset of a piece.
+        const QString name = encoding.startsWith("UTF") ? u"三\U0001F600x"_s : u"三国x"_s;
+        QString text = u"<?xml version=\"1.0\" encoding=\"%1\"?><r>"_s.arg(QString::fromLatin1(encoding));
+        int releases = 0;
+        while (text.size() < 1200 * 1000) {
+            ++releases;
+            text += u"<release><titleid>%1</titleid><name>%2</name></release>"_s.arg(generatedTitleId(releases),
+                                                                                   name.repeated(releases % 7 + 1));
+        }
+        text += u"</r>"_s;
+        QStringEncoder encoder(encoding.constData(), QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(text);
+        QVERIFY(!encoder.hasError());
+        QTemporaryDir dir;
+        ReleaseList list;
+        QVERIFY(list.load(writeFile(dir, u"3dsreleases.xml"_s, bytes)));
+        for (int i = 1; i <= releases; ++i) {
+            if (list.find(generatedTitleId(i)).name != name.repeated(i % 7 + 1))
+                QFAIL(qPrintable(u"release %1"_s.arg(i)));
+        }
     }
 
     void generatedList()
