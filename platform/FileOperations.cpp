@@ -56,6 +56,9 @@ namespace {
 constexpr int MaxNameNumber = 10000;
 constexpr size_t CopyChunk = 8 * 1024 * 1024;
 constexpr size_t BufferSize = 1024 * 1024;
+// What one call writes on a slow disk: FUSE takes 128 KiB per request, and
+// fusefat writes 1 MiB in up to 0.3 s.
+constexpr size_t SlowDiskChunk = 256 * 1024;
 
 class Descriptor final
 {
@@ -168,7 +171,7 @@ int copyRange(int in, int out, off_t offset, off_t length, Transfer &transfer)
 {
     // On a slow disk a call writes at most one buffer, so the caller gets
     // its turn several times a second.
-    const off_t largest = off_t(transfer.slowTarget ? BufferSize : CopyChunk);
+    const off_t largest = off_t(transfer.slowTarget ? SlowDiskChunk : CopyChunk);
     while (length > 0) {
         const size_t chunk = size_t(std::min<off_t>(length, largest));
         ssize_t copied;
@@ -212,7 +215,7 @@ int copyRange(int in, int out, off_t offset, off_t length, Transfer &transfer)
 
 int writeZeros(int out, off_t offset, off_t length, Transfer &transfer)
 {
-    static const QByteArray zeros(qsizetype(BufferSize), '\0');
+    static const QByteArray zeros(qsizetype(SlowDiskChunk), '\0');
     while (length > 0) {
         const size_t chunk = size_t(std::min<off_t>(length, off_t(zeros.size())));
         if (const int error = writeAll(out, zeros.constData(), chunk, offset))
@@ -519,7 +522,7 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
                              const QString &name, Transfer &transfer)
 {
     struct stat before {};
-    const Result<RegularFile> opened = openSource(source, &before);
+    Result<RegularFile> opened = openSource(source, &before);
     if (!opened)
         return failed(source, opened.error());
     const int in = opened.value().descriptor();
@@ -569,6 +572,9 @@ FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &fo
     const int error = transfer.wait([&sourcePath] { return ::unlink(sourcePath.constData()) == 0 ? 0 : errno; });
     if (error != 0 && error != ENOENT)
         return takeBack(failed(source, error));
+    // The last close of an unlinked file frees its blocks, which takes a
+    // large file's time.
+    static_cast<void>(transfer.wait([fd = opened.value().release()] { return ::close(fd); }));
     return succeeded(source, pathInFolder(folder, file.name), true);
 }
 

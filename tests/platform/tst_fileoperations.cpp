@@ -690,12 +690,21 @@ void TestFileOperations::cancelAtEveryStepAfterTheData()
                                                 : Platform::copyFilesToFolder({source}, to, progress);
         if (fileSystem != TestFileSystem::Temporary)
             QVERIFY2(inTheHole >= 2, "the zeros written for the hole did not count as they went");
-        if (!cancelled) {
+        // A cancel that comes while the last call (the naming, or the
+        // removal of the source) is under way counts only after it: the file
+        // is then done.
+        if (!cancelled || result.ok()) {
             QVERIFY2(result.ok(), qPrintable(result.items.at(0).outcome.error().text));
             QCOMPARE(readFile(to + u"/hole.cia"_s), whole);
             QCOMPARE(QFileInfo::exists(source), !move);
-            QVERIFY(cancelAt > 2);
-            break;
+            if (!cancelled) {
+                QVERIFY(cancelAt > 2);
+                break;
+            }
+            QVERIFY(QFile::remove(to + u"/hole.cia"_s));
+            if (move)
+                QVERIFY(writeSparse(source, dataSize, holeSize));
+            continue;
         }
         QCOMPARE(result.items.at(0).outcome.error().code, ECANCELED);
         QVERIFY(!result.items.at(0).sourceRemoved);
