@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     StopTimeCounter(0);
     form.setStatusPanelText(1, GetTimeCounterText(0));
 
+    closeOnTerminationSignals(&form);
     form.show();
     return QApplication::exec();
 }

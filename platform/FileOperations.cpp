@@ -5,23 +5,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "platform/FileRename.h"
 #include "platform/FolderListing.h"
 #include "platform/OnDemandLibrary.h"
 #include "platform/ReadLease.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,6 +57,9 @@ namespace {
 constexpr int MaxNameNumber = 10000;
 constexpr size_t CopyChunk = 8 * 1024 * 1024;
 constexpr size_t BufferSize = 1024 * 1024;
+// What one call writes on a slow disk: FUSE takes 128 KiB per request, and
+// fusefat writes 1 MiB in up to 0.3 s.
+constexpr size_t SlowDiskChunk = 256 * 1024;
 
 class Descriptor final
 {
@@ -107,12 +115,34 @@ public:
             m_cancelled = true;
         return !m_cancelled;
     }
+    // The caller's turn between steps that write nothing.
+    bool poll() { return advance(0); }
     bool cancelled() const { return m_cancelled; }
 
+    // Runs a call that can block for seconds (a flush to a slow disk, a
+    // close that flushes on FUSE) on a thread of its own, while the caller
+    // keeps getting its turns, so its window answers and a cancel is seen.
+    // The call itself cannot be stopped: a cancel counts once it returned.
+    template<typename Call>
+    auto wait(Call call) -> decltype(call())
+    {
+        if (!m_progress)
+            return call();
+        auto outcome = std::async(std::launch::async, call);
+        while (outcome.wait_for(PollInterval) != std::future_status::ready)
+            poll();
+        return outcome.get();
+    }
+
     bool useCopyFileRange = true;
+    // A target where holes are written out and data goes in small chunks
+    // (see slowRemovableDisk).
+    bool slowTarget = false;
     QByteArray buffer;
 
 private:
+    static constexpr std::chrono::milliseconds PollInterval{10};
+
     quint64 m_total;
     quint64 m_done = 0;
     const FileOperationProgress &m_progress;
@@ -140,8 +170,11 @@ int writeAll(int out, const char *data, size_t length, off_t offset)
 // where it cannot.
 int copyRange(int in, int out, off_t offset, off_t length, Transfer &transfer)
 {
+    // On a slow disk a call writes at most one buffer, so the caller gets
+    // its turn several times a second.
+    const off_t largest = off_t(transfer.slowTarget ? SlowDiskChunk : CopyChunk);
     while (length > 0) {
-        const size_t chunk = size_t(std::min<off_t>(length, off_t(CopyChunk)));
+        const size_t chunk = size_t(std::min<off_t>(length, largest));
         ssize_t copied;
         if (transfer.useCopyFileRange) {
             off_t inOffset = offset;
@@ -181,8 +214,55 @@ int copyRange(int in, int out, off_t offset, off_t length, Transfer &transfer)
     return 0;
 }
 
-// Copies the first size bytes of in to out, skipping the holes of a sparse
-// source (the caller sets the final length).
+int writeZeros(int out, off_t offset, off_t length, Transfer &transfer)
+{
+    static const QByteArray zeros(qsizetype(SlowDiskChunk), '\0');
+    while (length > 0) {
+        const size_t chunk = size_t(std::min<off_t>(length, off_t(zeros.size())));
+        if (const int error = writeAll(out, zeros.constData(), chunk, offset))
+            return error;
+        offset += off_t(chunk);
+        length -= off_t(chunk);
+        if (!transfer.advance(chunk))
+            return ECANCELED;
+    }
+    return 0;
+}
+
+// A hole of the source before offset + length: left for the data written
+// after it to open, or written out as zeros on a slow disk, where the file
+// system would fill it itself inside one long write.
+int copyHole(int out, off_t offset, off_t length, Transfer &transfer)
+{
+    if (transfer.slowTarget)
+        return writeZeros(out, offset, length, transfer);
+    return transfer.advance(quint64(length)) ? 0 : ECANCELED;
+}
+
+// The written data ends where the source's last data ends; only a source
+// that ends in a hole leaves the copy short of its length. The length is
+// set where that is cheap; FUSE FAT refuses ftruncate altogether but grows
+// a file by writing, and a slow disk fills the hole inside one call: there
+// the hole is written out as zeros.
+int completeLength(int out, off_t size, Transfer &transfer)
+{
+    struct stat written {};
+    if (::fstat(out, &written) != 0)
+        return errno;
+    if (written.st_size >= size)
+        return 0;
+    const off_t rest = size - written.st_size;
+    if (!transfer.slowTarget) {
+        if (::ftruncate(out, size) == 0)
+            return transfer.advance(quint64(rest)) ? 0 : ECANCELED;
+        if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+    }
+    return writeZeros(out, written.st_size, rest, transfer);
+}
+
+// Copies in to out, skipping the holes of a sparse source where the target
+// keeps them.
 int copyData(int in, int out, off_t size, Transfer &transfer)
 {
     off_t position = 0;
@@ -201,38 +281,13 @@ int copyData(int in, int out, off_t size, Transfer &transfer)
         if (data >= size)
             break;
         hole = std::min(hole, size);
-        if (!transfer.advance(quint64(data - position)))
-            return ECANCELED;
+        if (const int error = copyHole(out, position, data - position, transfer))
+            return error;
         if (const int error = copyRange(in, out, data, hole - data, transfer))
             return error;
         position = hole;
     }
-    if (!transfer.advance(quint64(size - position)))
-        return ECANCELED;
-    return 0;
-}
-
-// The written data ends where the source's last data ends; only a source
-// that ends in a hole leaves the copy short of its length, and only then is
-// the length set. FUSE FAT refuses ftruncate altogether but grows a file by
-// writing, so there the hole is written out as zeros.
-int completeLength(int out, off_t size)
-{
-    struct stat written {};
-    if (::fstat(out, &written) != 0)
-        return errno;
-    if (written.st_size >= size || ::ftruncate(out, size) == 0)
-        return 0;
-    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    const QByteArray zeros(qsizetype(std::min<off_t>(size - written.st_size, 1 << 20)), '\0');
-    for (off_t offset = written.st_size; offset < size;) {
-        const size_t length = size_t(std::min<off_t>(size - offset, off_t(zeros.size())));
-        if (const int error = writeAll(out, zeros.constData(), length, offset))
-            return error;
-        offset += off_t(length);
-    }
-    return 0;
+    return completeLength(out, size, transfer);
 }
 
 // The error of a call that keeps the mode or the times, or 0 where the
@@ -245,26 +300,54 @@ int unlessRefused(int result)
     return errno;
 }
 
+// FAT and exFAT, in the kernel or through FUSE, and every FUSE file system:
+// USB sticks and SD cards, where a hole left to the file system is filled
+// inside one call and a large write blocks for long.
+bool slowRemovableDisk(int dirFd)
+{
+    constexpr long FuseMagic = 0x65735546;
+    constexpr long MsdosMagic = 0x4d44;
+    constexpr long ExfatMagic = 0x2011BAB0;
+    struct statfs disk {};
+    if (::fstatfs(dirFd, &disk) != 0)
+        return false;
+    const long type = long(disk.f_type);
+    return type == FuseMagic || type == MsdosMagic || type == ExfatMagic;
+}
+
+// A name no user takes for a CIA file and no one can plant a link under
+// beforehand: hidden, random, and not ending in ".cia".
+QByteArray temporaryName()
+{
+    return ".sorvane-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".part";
+}
+
 struct NewFile
 {
-    QString name;
+    QByteArray name;
     int error = 0;
+    struct stat written {};
 };
 
+void removeName(int dirFd, const QByteArray &name, Transfer &transfer)
+{
+    transfer.wait([&] { return ::unlinkat(dirFd, name.constData(), 0); });
+}
+
 // Copies the open regular file in (described by status) into a new file of
-// the folder dirFd, under baseName or the first free numbered form of it.
-// The new file is created exclusively, so no existing file is ever opened
-// for writing, and it is removed again when anything fails. A durable copy
-// is flushed to disk and keeps the owner where the system allows.
-NewFile copyIntoFolder(int in, const struct stat &status, int dirFd, const QString &baseName,
-                       bool durable, Transfer &transfer)
+// the folder dirFd under a temporary name, so that whatever happens to the
+// program no unfinished copy ever stands under a real name. The file is
+// created exclusively, so no existing file is ever opened for writing, it
+// is flushed to disk before it counts as done, and it is removed again when
+// anything fails or the caller cancels. keepOwner: a move keeps the owner
+// where the system allows.
+NewFile copyToTemporary(int in, const struct stat &status, int dirFd, bool keepOwner, Transfer &transfer)
 {
     NewFile result;
     int fd = -1;
-    for (int number = 1; number <= MaxNameNumber; ++number) {
-        result.name = numberedFileName(baseName, number);
-        fd = ::openat(dirFd, encoded(result.name).constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        result.name = temporaryName();
+        fd = ::openat(dirFd, result.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0 || errno != EEXIST)
             break;
     }
@@ -275,10 +358,8 @@ NewFile copyIntoFolder(int in, const struct stat &status, int dirFd, const QStri
     Descriptor out(fd);
 
     int error = copyData(in, out.get(), status.st_size, transfer);
-    if (error == 0)
-        error = completeLength(out.get(), status.st_size);
     if (error == 0) {
-        if (durable && ::fchown(out.get(), status.st_uid, status.st_gid) != 0) {
+        if (keepOwner && ::fchown(out.get(), status.st_uid, status.st_gid) != 0) {
             // Only the owner's privileges allow this; the file stays ours.
         }
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
@@ -286,38 +367,61 @@ NewFile copyIntoFolder(int in, const struct stat &status, int dirFd, const QStri
         if (error == 0)
             error = unlessRefused(::futimens(out.get(), times));
     }
-    if (error == 0 && durable && ::fsync(out.get()) != 0)
-        error = errno;
+    if (error == 0 && !transfer.poll())
+        error = ECANCELED;
+    if (error == 0)
+        error = transfer.wait([&out] { return ::fsync(out.get()) == 0 ? 0 : errno; });
     if (error == 0) {
-        struct stat written {};
-        if (::fstat(out.get(), &written) != 0)
+        if (::fstat(out.get(), &result.written) != 0)
             error = errno;
-        else if (written.st_size != status.st_size)
+        else if (result.written.st_size != status.st_size)
             error = EIO;
     }
-    if (const int closeError = out.close(); error == 0)
+    if (const int closeError = transfer.wait([&out] { return out.close(); }); error == 0)
         error = closeError;
+    if (error == 0 && transfer.cancelled())
+        error = ECANCELED;
     if (error != 0)
-        ::unlinkat(dirFd, encoded(result.name).constData(), 0);
+        removeName(dirFd, result.name, transfer);
     result.error = error;
     return result;
 }
 
-// Opens a source for copying; only regular files are taken, and a FIFO or
-// device never blocks the open.
-int openSource(const QString &path, struct stat *status)
+// Gives the finished temporary file its name: baseName or the first free
+// numbered form of it, never replacing a file. The temporary file stays
+// when this fails.
+NewFile giveFinalName(int dirFd, const NewFile &temporary, const QString &baseName, const struct stat &source,
+                      Transfer &transfer)
 {
-    Descriptor in(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.isValid())
-        return -errno;
-    if (::fstat(in.get(), status) != 0)
-        return -errno;
-    if (S_ISDIR(status->st_mode))
-        return -EISDIR;
-    if (!S_ISREG(status->st_mode))
-        return -EINVAL;
-    static_cast<void>(::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK));
-    return in.release();
+    return transfer.wait([&] {
+        NewFile named{{}, EEXIST, temporary.written};
+        for (int number = 1; number <= MaxNameNumber; ++number) {
+            named.name = encoded(numberedFileName(baseName, number));
+            const Result<void> renamed = renameNoReplaceAt(dirFd, temporary.name, dirFd, named.name);
+            named.error = renamed ? 0 : renamed.error().code;
+            if (named.error != EEXIST)
+                break;
+        }
+        // FAT keeps the times in the folder entry, and FUSE FAT writes a new
+        // entry with the time of the rename.
+        struct stat now {};
+        if (named.error == 0 && ::fstatat(dirFd, named.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && now.st_mtim.tv_sec != source.st_mtim.tv_sec) {
+            const struct timespec times[2] = {source.st_atim, source.st_mtim};
+            static_cast<void>(::utimensat(dirFd, named.name.constData(), times, AT_SYMLINK_NOFOLLOW));
+        }
+        return named;
+    });
+}
+
+// Takes back a copy that has its final name, as long as that name is still
+// our file.
+void withdraw(int dirFd, const NewFile &file, Transfer &transfer)
+{
+    struct stat named {};
+    if (::fstatat(dirFd, file.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == file.written.st_dev && named.st_ino == file.written.st_ino)
+        removeName(dirFd, file.name, transfer);
 }
 
 FileOperationItem failed(const QString &source, Error error)
@@ -369,19 +473,37 @@ quint64 regularFileSize(const QString &path)
     return quint64(status.st_size);
 }
 
+// Opens a source for copying: only a regular file, never a FIFO or device.
+Result<RegularFile> openSource(const QString &path, struct stat *status)
+{
+    Result<RegularFile> opened = RegularFile::open(path);
+    if (opened && ::fstat(opened.value().descriptor(), status) != 0)
+        return systemError(errno, path);
+    return opened;
+}
+
+QString pathInFolder(const QString &folder, const QByteArray &name)
+{
+    return pathInFolder(folder, QFile::decodeName(name));
+}
+
 FileOperationItem copyOne(const QString &source, int dirFd, const QString &folder, Transfer &transfer)
 {
     const QString name = QFileInfo(source).fileName();
     if (name.isEmpty())
         return failed(source, EINVAL);
     struct stat status {};
-    const int fd = openSource(source, &status);
-    if (fd < 0)
-        return failed(source, -fd);
-    const Descriptor in(fd);
-    const NewFile file = copyIntoFolder(in.get(), status, dirFd, name, false, transfer);
-    if (file.error != 0)
+    const Result<RegularFile> in = openSource(source, &status);
+    if (!in)
+        return failed(source, in.error());
+    const NewFile temporary = copyToTemporary(in.value().descriptor(), status, dirFd, false, transfer);
+    if (temporary.error != 0)
+        return failed(source, temporary.error);
+    const NewFile file = giveFinalName(dirFd, temporary, name, status, transfer);
+    if (file.error != 0) {
+        removeName(dirFd, temporary.name, transfer);
         return failed(source, file.error);
+    }
     return succeeded(source, pathInFolder(folder, file.name), false);
 }
 
@@ -390,52 +512,65 @@ const QString WrittenElsewhere = u"文件正被其他程序写入，已留在原
 
 // A move between file systems: a durable copy first, and the source goes
 // only when the copy is complete, the source did not change meanwhile and
-// no other program holds it open for writing.
+// no other program holds it open for writing. Until the source is gone a
+// cancel takes the copy back.
 FileOperationItem moveByCopy(const QString &source, int dirFd, const QString &folder,
                              const QString &name, Transfer &transfer)
 {
     struct stat before {};
-    const int fd = openSource(source, &before);
-    if (fd < 0)
-        return failed(source, -fd);
-    const Descriptor in(fd);
+    Result<RegularFile> opened = openSource(source, &before);
+    if (!opened)
+        return failed(source, opened.error());
+    const int in = opened.value().descriptor();
     // Unlinking a file that another program still writes would send its
     // later bytes into a file that no path names any more.
-    if (isOpenForWritingElsewhere(in.get()))
+    if (transfer.wait([in] { return isOpenForWritingElsewhere(in); }))
         return failed(source, WrittenElsewhere);
     // A writer arriving during the copy is not kept waiting for us: its
     // writes show in the file's state, and its open is seen below.
-    releaseReadLease(in.get());
-    const NewFile file = copyIntoFolder(in.get(), before, dirFd, name, true, transfer);
-    if (file.error != 0)
-        return failed(source, file.error);
-    static_cast<void>(::fsync(dirFd));
+    releaseReadLease(in);
+    const NewFile temporary = copyToTemporary(in, before, dirFd, true, transfer);
+    if (temporary.error != 0)
+        return failed(source, temporary.error);
+    const auto discard = [&](FileOperationItem item) {
+        removeName(dirFd, temporary.name, transfer);
+        return item;
+    };
 
     const QByteArray sourcePath = encoded(source);
     struct stat after {};
-    if (::fstat(in.get(), &after) != 0 || !sameContentState(before, after)) {
-        ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, u"移动期间文件被改动，已留在原处"_s);
-    }
+    if (::fstat(in, &after) != 0 || !sameContentState(before, after))
+        return discard(failed(source, u"移动期间文件被改动，已留在原处"_s));
+    if (!transfer.poll())
+        return discard(failed(source, ECANCELED));
     // Another program may have deleted or replaced the source meanwhile;
     // the copy is then all that is left of the file, so it stays, and the
     // path (if anything is there) is not touched.
     struct stat atPath {};
-    if (::stat(sourcePath.constData(), &atPath) != 0 || !sameFile(after, atPath))
+    const bool sourceGone = ::stat(sourcePath.constData(), &atPath) != 0 || !sameFile(after, atPath);
+    const NewFile file = giveFinalName(dirFd, temporary, name, before, transfer);
+    if (file.error != 0)
+        return discard(failed(source, file.error));
+    static_cast<void>(transfer.wait([dirFd] { return ::fsync(dirFd); }));
+    if (sourceGone)
         return succeeded(source, pathInFolder(folder, file.name), true);
+
+    const auto takeBack = [&](FileOperationItem item) {
+        withdraw(dirFd, file, transfer);
+        return item;
+    };
     // Asked again last thing: a writer that opened the file during the copy
     // may not have written yet.
-    if (isOpenForWritingElsewhere(in.get())) {
-        ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, WrittenElsewhere);
-    }
-    if (::unlink(sourcePath.constData()) != 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return succeeded(source, pathInFolder(folder, file.name), true);
-        ::unlinkat(dirFd, encoded(file.name).constData(), 0);
-        return failed(source, error);
-    }
+    if (transfer.wait([in] { return isOpenForWritingElsewhere(in); }))
+        return takeBack(failed(source, WrittenElsewhere));
+    if (!transfer.poll())
+        return takeBack(failed(source, ECANCELED));
+    const int error = transfer.wait([&sourcePath] { return ::unlink(sourcePath.constData()) == 0 ? 0 : errno; });
+    if (error != 0 && error != ENOENT)
+        return takeBack(failed(source, error));
+    // The last close of an unlinked file frees its blocks, which takes a
+    // large file's time.
+    static_cast<void>(transfer.wait([fd = opened.value().release()] { return ::close(fd); }));
     return succeeded(source, pathInFolder(folder, file.name), true);
 }
 
@@ -539,6 +674,7 @@ FileOperationResult transferToFolder(const QStringList &sources, const QString &
     struct stat dirStatus {};
     if (folderError == 0 && ::fstat(dir.get(), &dirStatus) != 0)
         folderError = errno;
+    transfer.slowTarget = folderError == 0 && slowRemovableDisk(dir.get());
 
     FileOperationResult result;
     result.items.reserve(sources.size());

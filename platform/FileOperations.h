@@ -40,9 +40,16 @@ struct FileOperationResult
     bool ok() const;
 };
 
-// Called while data is copied, with the bytes handled so far and the total
-// of the whole request. Returning false cancels: the file in progress is
-// removed from the target and the files not yet started fail.
+// Called while data is copied, with the bytes handled so far (holes written
+// out as zeros count as they are written) and the total of the whole
+// request; called also between the steps after the data and, at least every
+// 10 ms, while a step that can block for long runs (the flush to disk, the
+// close, the naming, the removal of a moved source), so a window that pumps
+// its events here keeps answering. Returning false cancels: the file in
+// progress is removed from the target (a moved file whose source is not yet
+// removed is taken back from the target and stays) and the files not yet
+// started fail. A call already under way is not interrupted; the cancel
+// counts when it returns.
 using FileOperationProgress = std::function<bool(quint64 done, quint64 total)>;
 
 // The name a clashing file gets: "name (2).cia", "name (3).cia", ... The
@@ -51,19 +58,24 @@ using FileOperationProgress = std::function<bool(quint64 done, quint64 total)>;
 QString numberedFileName(const QString &fileName, int number);
 
 // Copies each file into targetFolder under its own name, or the first free
-// numbered form of it. A copy keeps the source's permission bits (rwx for
-// user, group and others) and modification time, as a file manager's copy
-// does, where the target file system holds them (one that refuses them, as
-// FUSE FAT does the mode, still gets the copy); a copy that fails midway
-// (a write, its flush, its length) leaves no file behind. Symbolic links
-// are followed. Sparse files stay sparse.
+// numbered form of it. A copy is written under a hidden temporary name
+// (".sorvane-" and random hex digits, ".part"), flushed to disk, and only
+// then given its name, without replacing anything: a program killed at any
+// moment leaves no partial file under a real name, at most a hidden
+// temporary one. A copy keeps the source's permission bits (rwx for user,
+// group and others) and modification time, as a file manager's copy does,
+// where the target file system holds them (one that refuses them, as FUSE
+// FAT does the mode, still gets the copy); a copy that fails midway (a
+// write, its flush, its length) leaves no file behind. Symbolic links are
+// followed; only regular files are opened. Sparse files stay sparse, except
+// on FAT, exFAT and FUSE file systems, where holes are written out as zeros.
 FileOperationResult copyFilesToFolder(const QStringList &sources, const QString &targetFolder,
                                       const FileOperationProgress &progress = {});
 
 // Moves each file into targetFolder, named as copyFilesToFolder names it.
 // Within one file system the file is renamed (never over an existing name);
-// across file systems it is copied, flushed to disk and checked, and only
-// then the source is deleted. When another program deletes or replaces the
+// across file systems it is copied as copyFilesToFolder copies, checked,
+// given its name, and only then the source is deleted. When another program deletes or replaces the
 // source while it is copied, the complete copy is the only one left of the
 // file: it stays, and the file counts as moved. A file that another program
 // holds open for writing is not moved across file systems (its later writes

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QList>
 #include <QWidget>
 
 namespace Platform {
@@ -54,6 +55,12 @@ bool isEscape(const QEvent *event)
         && static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
 }
 
+QList<InputBlocker *> &liveBlockers()
+{
+    static QList<InputBlocker *> blockers;
+    return blockers;
+}
+
 } // namespace
 
 InputBlocker::InputBlocker(QWidget *window)
@@ -61,9 +68,30 @@ InputBlocker::InputBlocker(QWidget *window)
 {
     if (window)
         qApp->installEventFilter(this);
+    liveBlockers().append(this);
 }
 
-InputBlocker::~InputBlocker() = default;
+InputBlocker::~InputBlocker()
+{
+    liveBlockers().removeOne(this);
+}
+
+InputBlocker *InputBlocker::of(const QWidget *window)
+{
+    for (InputBlocker *blocker : liveBlockers()) {
+        if (blocker->m_window && blocker->m_window == window)
+            return blocker;
+    }
+    return nullptr;
+}
+
+bool InputBlocker::cancel()
+{
+    if (!m_cancelButton || !m_cancelButton->isVisible() || !m_cancelButton->isEnabled())
+        return false;
+    m_cancelButton->click();
+    return true;
+}
 
 void InputBlocker::setCancelButton(QAbstractButton *button)
 {

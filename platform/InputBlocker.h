@@ -28,6 +28,12 @@ public:
     // the window clicks it. Null takes it back.
     void setCancelButton(QAbstractButton *button);
 
+    // The blocker that holds window while an operation runs; null otherwise.
+    static InputBlocker *of(const QWidget *window);
+    // Cancels as the user would: presses the cancel button where it shows
+    // and is enabled. False when the operation offers no cancel.
+    bool cancel();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

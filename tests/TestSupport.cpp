@@ -3,7 +3,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDirIterator>
@@ -60,6 +63,65 @@ bool leasesGranted(const QString &path)
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
     ::close(fd);
     return granted;
+}
+
+ForeignWriter::ForeignWriter(const QString &path, unsigned uid)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2];
+    int hold[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(hold, O_CLOEXEC) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Only system calls from here on: this is a fork of a threaded process.
+        ::close(ready[0]);
+        ::close(hold[1]);
+        char opened = '0';
+        if (uid == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0)) {
+            // Changing the user makes the process undumpable, which would
+            // hide its descriptors from its own user as well.
+            ::prctl(PR_SET_DUMPABLE, 1);
+            if (::open(name.constData(), O_WRONLY | O_APPEND) >= 0)
+                opened = '1';
+        }
+        static_cast<void>(::write(ready[1], &opened, 1));
+        static_cast<void>(::read(hold[0], &opened, 1));
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    m_hold = hold[1];
+    char opened = '0';
+    if (m_pid > 0 && ::read(ready[0], &opened, 1) == 1)
+        m_open = opened == '1';
+    ::close(ready[0]);
+}
+
+ForeignWriter::~ForeignWriter()
+{
+    if (m_hold >= 0)
+        ::close(m_hold);
+    if (m_pid > 0)
+        ::waitpid(m_pid, nullptr, 0);
+}
+
+AsNobody::AsNobody()
+{
+    m_active = ::geteuid() == 0 && ::setegid(Uid) == 0 && ::seteuid(Uid) == 0;
+}
+
+AsNobody::~AsNobody()
+{
+    if (m_active) {
+        static_cast<void>(::seteuid(0));
+        static_cast<void>(::setegid(0));
+    }
 }
 
 QString otherFileSystemBase(const QString &than)

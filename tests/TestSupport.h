@@ -32,6 +32,42 @@ QByteArray patternBytes(qint64 size, int seed = 0);
 // Whether the file system of `path` grants read leases (tmpfs and ext4 do).
 bool leasesGranted(const QString &path);
 
+// Another user's program writing a file: a child process that runs as
+// `uid` (0 stays root) and holds `path` open for writing while this object
+// lives. Needs root; isOpen() says whether the child opened the file.
+class ForeignWriter final
+{
+public:
+    ForeignWriter(const QString &path, unsigned uid);
+    ~ForeignWriter();
+    ForeignWriter(const ForeignWriter &) = delete;
+    ForeignWriter &operator=(const ForeignWriter &) = delete;
+
+    bool isOpen() const { return m_open; }
+
+private:
+    int m_pid = -1;
+    int m_hold = -1;
+    bool m_open = false;
+};
+
+// The user "nobody" while an object lives: this process's effective user
+// id is that of nobody (root's capabilities, CAP_LEASE among them, are gone
+// meanwhile) and root again afterwards. Needs root.
+class AsNobody final
+{
+public:
+    static constexpr unsigned Uid = 65534;
+    AsNobody();
+    ~AsNobody();
+    AsNobody(const AsNobody &) = delete;
+    AsNobody &operator=(const AsNobody &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    bool m_active = false;
+};
+
 // A folder (/dev/shm) on another file system than `than`, to move across;
 // empty when this machine has none.
 QString otherFileSystemBase(const QString &than);

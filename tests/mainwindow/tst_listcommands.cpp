@@ -10,9 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include "ScratchMount.h"
 #include "MainFormControls.h"
 #include "TestSupport.h"
+#include "mainwindow/ApplicationSetup.h"
 #include "mainwindow/FileListColumns.h"
 #include "mainwindow/MainFormUnit.h"
 #include "platform/Dialogs.h"
@@ -373,6 +376,45 @@ private slots:
         // The next operation offers no Cancel unless it is one to cancel.
         m_form->MMenuFileAddAFolderClick();
         QVERIFY(!m_ui->ProgressCancelButton->isVisible());
+    }
+
+    void terminationSignalCancelsThenCloses_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("duringCopy");
+        QTest::newRow("SIGTERM during a copy") << SIGTERM << true;
+        QTest::newRow("SIGINT during a copy") << SIGINT << true;
+        QTest::newRow("SIGHUP, nothing running") << SIGHUP << false;
+    }
+
+    void terminationSignalCancelsThenCloses()
+    {
+        // Logout or shutdown: the copy stops as with Cancel, leaving nothing
+        // under a file's name, and the window closes as the user closes it,
+        // saving the settings.
+        QFETCH(int, signal);
+        QFETCH(bool, duringCopy);
+        closeOnTerminationSignals(m_form.get());
+        const QString settings = m_settings.filePath(u"s.ini"_s);
+        QFile::remove(settings);
+        QTemporaryDir target;
+        constexpr qint64 size = 64 * 1024 * 1024;
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(QFile(m_form->rowFilePathName(row)).resize(size));
+        grid()->setSelectedRows({0, 1});
+        m_dialogAnswer = target.path();
+        const int asked = m_asked;
+
+        QVERIFY(::raise(signal) == 0);
+        if (duringCopy) {
+            // The signal is seen at the copy's first turn, after its first bytes.
+            m_form->PopupMenuFileListSelectedFileCopyClick();
+            QCOMPARE(m_asked, asked); // no success, and the cancel is no failure
+            QCOMPARE(entries(target.path()), QStringList());
+            QCOMPARE(rowOrder(), u"01234"_s);
+        }
+        QTRY_VERIFY(!m_form->isVisible());
+        QVERIFY(QFile::exists(settings));
     }
 
     void popupEnablesBySelection()

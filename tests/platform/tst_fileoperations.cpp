@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -63,6 +64,24 @@ private:
     void (*m_savedHandler)(int) = nullptr;
 };
 
+// What a copy left in a folder besides the given names: hidden temporary
+// files of its own are allowed, anything else is listed.
+QStringList leftBesides(const QString &folder, const QStringList &names)
+{
+    QStringList left;
+    for (const QString &name : entries(folder)) {
+        if (!names.contains(name) && !name.startsWith(u".sorvane-"_s))
+            left.append(name);
+    }
+    return left;
+}
+
+// A source of dataSize pattern bytes followed by a hole of holeSize.
+bool writeSparse(const QString &path, qint64 dataSize, qint64 holeSize)
+{
+    return TestSupport::writeFile(path, TestSupport::patternBytes(dataSize)) && QFile::resize(path, dataSize + holeSize);
+}
+
 } // namespace
 
 class TestFileOperations final : public QObject
@@ -85,11 +104,16 @@ private slots:
     void moveAcrossFileSystems();
     void largeSparseFile();
     void progressAndCancel();
+    void killedCopyLeavesNoFileUnderItsName_data();
+    void killedCopyLeavesNoFileUnderItsName();
+    void cancelAtEveryStepAfterTheData_data();
+    void cancelAtEveryStepAfterTheData();
     void fullDisk();
     void sourceGoesDuringMove_data();
     void sourceGoesDuringMove();
     void writerElsewhere_data();
     void writerElsewhere();
+    void writerSeenWithoutALease();
     void trash();
     void trashRefused();
     void trashOnASystemMount();
@@ -572,6 +596,123 @@ void TestFileOperations::progressAndCancel()
     QCOMPARE(readFile(sources.at(1)), QByteArray("tiny"));
 }
 
+void TestFileOperations::killedCopyLeavesNoFileUnderItsName_data()
+{
+    QTest::addColumn<TestFileSystem>("fileSystem");
+    QTest::addColumn<bool>("afterTheData"); // else while the data is written
+    for (const TestFileSystem fileSystem : TestFolder::all()) {
+        QTest::addRow("%s: while writing", TestFolder::name(fileSystem)) << fileSystem << false;
+        QTest::addRow("%s: all written, not yet named", TestFolder::name(fileSystem)) << fileSystem << true;
+    }
+}
+
+void TestFileOperations::killedCopyLeavesNoFileUnderItsName()
+{
+    // A program killed at logout or shutdown: whatever it had written must
+    // not stand under the name of the file, where it would pass for a
+    // whole one.
+    QFETCH(TestFileSystem, fileSystem);
+    QFETCH(bool, afterTheData);
+    const TestFolder target(fileSystem);
+    if (!target.skipReason().isEmpty())
+        QSKIP(qPrintable(target.skipReason()));
+    QTemporaryDir local;
+    const QString source = local.filePath(u"huge.cia"_s);
+    QVERIFY(writeSparse(source, 3 * 1024 * 1024, 2 * 1024 * 1024));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        static_cast<void>(Platform::copyFilesToFolder({source}, target.path(), [&](quint64 done, quint64 total) {
+            if (afterTheData ? done == total : done > 0)
+                ::raise(SIGKILL);
+            return true;
+        }));
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(leftBesides(target.path(), {}), QStringList());
+}
+
+void TestFileOperations::cancelAtEveryStepAfterTheData_data()
+{
+    QTest::addColumn<TestFileSystem>("fileSystem");
+    QTest::addColumn<bool>("move");
+    for (const TestFileSystem fileSystem : TestFolder::all()) {
+        for (const bool move : {false, true})
+            QTest::addRow("%s: %s", TestFolder::name(fileSystem), move ? "move" : "copy") << fileSystem << move;
+    }
+}
+
+void TestFileOperations::cancelAtEveryStepAfterTheData()
+{
+    // A source ending in a long hole: on FUSE FAT and exFAT the hole is
+    // written out as zeros, which counts as it goes. After the last byte the
+    // flush, the naming and (for a move) the removal of the source still
+    // give the caller its turns: a cancel at any of them leaves the source
+    // as it was and nothing under a name in the target.
+    QFETCH(TestFileSystem, fileSystem);
+    QFETCH(bool, move);
+    TestFolder target(fileSystem);
+    if (!target.skipReason().isEmpty())
+        QSKIP(qPrintable(target.skipReason()));
+    QTemporaryDir local;
+    std::optional<QTemporaryDir> other;
+    QString to = target.path();
+    if (move && fileSystem == TestFileSystem::Temporary) {
+        const QString otherBase = otherFileSystemBase(local.path());
+        if (otherBase.isEmpty())
+            QSKIP("no second file system to move across (/dev/shm is missing or on the same device)");
+        other.emplace(otherBase + u"/tst_fileoperations-XXXXXX"_s);
+        to = other->path();
+    }
+    const QString source = local.filePath(u"hole.cia"_s);
+    constexpr qint64 dataSize = 512 * 1024;
+    constexpr qint64 holeSize = 3 * 1024 * 1024;
+    QVERIFY(writeSparse(source, dataSize, holeSize));
+    const QByteArray whole = readFile(source);
+
+    for (int cancelAt = 1;; ++cancelAt) {
+        QVERIFY2(cancelAt < 100, "the operation never ends");
+        int afterData = 0;
+        int inTheHole = 0;
+        bool cancelled = false;
+        const auto progress = [&](quint64 done, quint64 total) {
+            if (done > quint64(dataSize) && done < total)
+                ++inTheHole;
+            if (done == total && ++afterData == cancelAt)
+                cancelled = true;
+            return !cancelled;
+        };
+        const FileOperationResult result = move ? Platform::moveFilesToFolder({source}, to, progress)
+                                                : Platform::copyFilesToFolder({source}, to, progress);
+        if (fileSystem != TestFileSystem::Temporary)
+            QVERIFY2(inTheHole >= 2, "the zeros written for the hole did not count as they went");
+        // A cancel that comes while the last call (the naming, or the
+        // removal of the source) is under way counts only after it: the file
+        // is then done.
+        if (!cancelled || result.ok()) {
+            QVERIFY2(result.ok(), qPrintable(result.items.at(0).outcome.error().text));
+            QCOMPARE(readFile(to + u"/hole.cia"_s), whole);
+            QCOMPARE(QFileInfo::exists(source), !move);
+            if (!cancelled) {
+                QVERIFY(cancelAt > 2);
+                break;
+            }
+            QVERIFY(QFile::remove(to + u"/hole.cia"_s));
+            if (move)
+                QVERIFY(writeSparse(source, dataSize, holeSize));
+            continue;
+        }
+        QCOMPARE(result.items.at(0).outcome.error().code, ECANCELED);
+        QVERIFY(!result.items.at(0).sourceRemoved);
+        QCOMPARE(readFile(source), whole);
+        QCOMPARE(entries(to), QStringList());
+    }
+}
+
 void TestFileOperations::fullDisk()
 {
     ScratchMount disk(256);
@@ -706,6 +847,45 @@ void TestFileOperations::writerElsewhere()
     }
     const QByteArray expected = opens == u"during, closed"_s ? data : data + "later";
     QCOMPARE(readFile(moved ? movedTo : source), expected);
+}
+
+void TestFileOperations::writerSeenWithoutALease()
+{
+    // A file of another user (root's), written by a program of the user who
+    // moves it: the lease is refused to the mover, and the writer is found
+    // among the user's processes.
+    if (::geteuid() != 0)
+        QSKIP("needs root: to run the writer and the mover as another user than the file's owner");
+    QTemporaryDir dir;
+    const QString otherBase = otherFileSystemBase(dir.path());
+    if (otherBase.isEmpty())
+        QSKIP("no second file system to move across (/dev/shm is missing or on the same device)");
+    QTemporaryDir other(otherBase + u"/tst_fileoperations-XXXXXX"_s);
+    for (const QString &folder : {dir.path(), other.path()})
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    const QString source = dir.filePath(u"shared.cia"_s);
+    const QByteArray data(1024 * 1024, 'o');
+    QVERIFY(TestSupport::writeFile(source, data));
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), 0666) == 0);
+
+    {
+        const TestSupport::ForeignWriter writer(source, TestSupport::AsNobody::Uid);
+        QVERIFY(writer.isOpen());
+        const TestSupport::AsNobody nobody;
+        QVERIFY(nobody.isActive());
+        const FileOperationResult result = Platform::moveFilesToFolder({source}, other.path());
+        QVERIFY(!result.ok());
+        QCOMPARE(result.items.at(0).outcome.error().text, u"文件正被其他程序写入，已留在原处"_s);
+        QVERIFY(!result.items.at(0).sourceRemoved);
+    }
+    QCOMPARE(readFile(source), data);
+    QCOMPARE(entries(other.path()), QStringList());
+
+    // Once the writer is gone the file moves.
+    const TestSupport::AsNobody nobody;
+    const FileOperationResult result = Platform::moveFilesToFolder({source}, other.path());
+    QVERIFY2(result.ok(), qPrintable(result.items.at(0).outcome.error().text));
+    QCOMPARE(readFile(other.filePath(u"shared.cia"_s)), data);
 }
 
 void TestFileOperations::trash()

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -51,6 +53,42 @@ private slots:
         QVERIFY(TestSupport::writeFile(m_path, "CIA bytes"));
         if (!TestSupport::leasesGranted(m_path))
             QSKIP("this file system grants no leases");
+    }
+
+    void writerSeenWithoutALease_data()
+    {
+        QTest::addColumn<int>("writer"); // the writer's user id; -1: none
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("the user's own program writes") << int(TestSupport::AsNobody::Uid) << true;
+        QTest::newRow("nobody writes") << -1 << false;
+        // Another user's descriptors are hidden from us: the file counts as free.
+        QTest::newRow("root's program writes, unseen") << 0 << false;
+    }
+
+    void writerSeenWithoutALease()
+    {
+        // A file of another user (root's here) that the user may write: the
+        // lease is refused, and the writer is looked for among the processes.
+        QFETCH(int, writer);
+        QFETCH(bool, inUse);
+        if (::geteuid() != 0)
+            QSKIP("needs root: to run the writer and the reader as another user than the file's owner");
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0666) == 0);
+        std::optional<TestSupport::ForeignWriter> foreign;
+        if (writer >= 0) {
+            foreign.emplace(m_path, unsigned(writer));
+            QVERIFY(foreign->isOpen());
+        }
+        const Descriptor reader(m_path, O_RDONLY);
+        bool found = false;
+        {
+            const TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            QVERIFY(::fcntl(reader.fd(), F_SETLEASE, F_RDLCK) != 0);
+            found = Platform::isOpenForWritingElsewhere(reader.fd());
+        }
+        QCOMPARE(found, inUse);
     }
 
     void writerElsewhere()
