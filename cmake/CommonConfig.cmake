@@ -34,6 +34,11 @@ option(SORVANE_SANITIZE "Build with the address and undefined-behaviour sanitize
 if(SORVANE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=address,undefined)
+    # GCC's flow analysis of the instrumented code sees reads of
+    # uninitialised members where there are none.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
 endif()
 
 # fuzz/run.sh: a clang build in which everything is instrumented for
