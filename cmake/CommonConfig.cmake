@@ -28,6 +28,19 @@ target_compile_options(project_options INTERFACE
     -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     $<$<BOOL:${SORVANE_WERROR}>:-Werror>)
 
+# Everything, the tests too, under the address and undefined-behaviour
+# sanitizers; the first fault a test meets ends it.
+option(SORVANE_SANITIZE "Build with the address and undefined-behaviour sanitizers" OFF)
+if(SORVANE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+    # GCC's flow analysis of the instrumented code sees reads of
+    # uninitialised members where there are none.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
+endif()
+
 # fuzz/run.sh: a clang build in which everything is instrumented for
 # libFuzzer and the address and undefined-behaviour sanitizers.
 option(SORVANE_FUZZ "Build the libFuzzer targets (clang only)" OFF)

@@ -12,10 +12,10 @@ QString twoDigits(int value)
 
 } // namespace
 
-QChar fbiTimeSeparator(const QLocale &locale)
+QChar formatSeparator(const QString &format, QChar fallback)
 {
     bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
+    for (const QChar c : format) {
         if (c == u'\'') {
             quoted = !quoted;
             continue;
@@ -23,7 +23,12 @@ QChar fbiTimeSeparator(const QLocale &locale)
         if (!quoted && !c.isLetter() && !c.isSpace())
             return c;
     }
-    return u':';
+    return fallback;
+}
+
+QChar fbiTimeSeparator(const QLocale &locale)
+{
+    return formatSeparator(locale.timeFormat(QLocale::ShortFormat), u':');
 }
 
 QString fbiClockText(const QTime &time, QChar separator)

@@ -6,7 +6,8 @@
 #include <QTime>
 
 // The line format of the install windows' transfer logs, and the clock
-// texts the socket push shows in the same style.
+// texts the socket push shows in the same style. The file list's date and
+// time column finds its separators here too.
 namespace Install {
 
 // "[" + the time as hh:mm:ss (24-hour, the locale's time separator) + "] " + text.
@@ -20,5 +21,9 @@ QString fbiClockText(const QTime &time, const QLocale &locale = QLocale::system(
 QString fbiClockText(const QTime &time, QChar separator);
 // The locale's time separator; ":" where its time format has none.
 QChar fbiTimeSeparator(const QLocale &locale);
+// The separator a Qt date or time format uses: its first character that is
+// neither a letter nor white space, outside quoted text; `fallback` when
+// there is none.
+QChar formatSeparator(const QString &format, QChar fallback);
 
 } // namespace Install

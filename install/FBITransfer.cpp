@@ -5,7 +5,6 @@
 #include <cmath>
 #include <deque>
 
-#include <QFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QtEndian>
@@ -13,6 +12,7 @@
 
 #include "install/FBILogLine.h"
 #include "platform/FileInfo.h"
+#include "platform/RegularFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -276,12 +276,14 @@ FBITransferProgress FBITransfer::progressOf(FileState &file)
 bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const QString &path, bool last,
                            RunState &run)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a FIFO put in the file's place would block the
+    // window, and a device announces 0 bytes.
+    const Platform::Result<Platform::RegularFile> file = Platform::RegularFile::open(path);
+    if (!file) {
         stopRun(u"打开文件时出现错误 "_s + path, AbortAfterStop::Disabled);
         return false;
     }
-    const quint64 size = quint64(file.size());
+    const quint64 size = file.value().status().size;
     m_observer.setAbortEnabled(false);
     m_observer.fileOpened(index, path, size);
 
@@ -322,7 +324,8 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
                 m_observer.pumpEvents();
             }
             const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - state.handedOver));
-            const Platform::Result<int> sent = m_link.SendFile(file.handle(), qint64(state.handedOver), int(want));
+            const Platform::Result<int> sent =
+                m_link.SendFile(file.value().descriptor(), qint64(state.handedOver), int(want));
             if (!sent || sent.value() != want) {
                 // A file that shrank or became unreadable: FBI would wait
                 // forever for the bytes the header promised.

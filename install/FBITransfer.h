@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "install/FBISocketLink.h"
+#include "install/InstallDefaults.h"
 
 // The socket push to FBI up to 2.4.2: the two wire formats, the chunked
 // send with its progress figures, and the per-file results the window turns
@@ -28,8 +29,8 @@ std::optional<FBIWireFormat> wireFormatForVersionIndex(int index);
 struct FBITransferSettings
 {
     QByteArray ip; // the 3DS address in the system code page
-    quint16 port = 5000;
-    quint16 bufKB = 256; // chunk size in KiB; 0 is taken as 1
+    quint16 port = DefaultSocketPort;
+    quint16 bufKB = DefaultBufferSizeKiB; // chunk size in KiB; 0 is taken as 1
     FBIWireFormat format = FBIWireFormat::A;
 };
 

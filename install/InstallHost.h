@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include "install/InstallDefaults.h"
+
 class QWidget;
 
 // What the install windows need of the main window, and all they may touch
@@ -13,13 +15,13 @@ class QWidget;
 namespace Install {
 
 // The FBI page of the main window, its numbers already read with their
-// defaults (socket port 5000, HTTP port 8080, buffer 256 KiB).
+// defaults.
 struct InstallSettings
 {
     QString remoteIP;
-    int socketPort = 5000;
-    int httpPort = 8080;
-    int bufferKiB = 256;
+    int socketPort = DefaultSocketPort;
+    int httpPort = DefaultHttpPort;
+    int bufferKiB = DefaultBufferSizeKiB;
     int fbiVersionIndex = 0;
     QString fbiVersionText;
     QString computerIP;

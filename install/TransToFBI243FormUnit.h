@@ -88,7 +88,7 @@ private:
     HttpFileServer *IdHTTPServer = nullptr;
     Install::FBISocketLink m_link;
     Install::URLPushOptions m_pushOptions = Install::URLPushOptions::forFileList();
-    quint16 m_httpPort = 8080;
+    quint16 m_httpPort = Install::DefaultHttpPort;
     bool m_queueHandedOver = false;
     bool m_pushing = false;
     QImage m_qrCodeBitmap;

@@ -17,7 +17,7 @@ public:
     explicit TAboutForm(QWidget *mainWindow);
     ~TAboutForm() override;
 
-    // "v1.3 for Linux x64" and the like.
+    // "v" + ProgramVersion + " for Linux x64" (or the build's other CPU).
     static QString versionLine();
 
 public slots:

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "mainwindow/MainFormSettings.h"
+#include "install/InstallDefaults.h"
 #include "platform/Dialogs.h"
 #include "platform/NetworkInfo.h"
 
@@ -22,18 +22,6 @@ const std::array<QStringView, 48> NintendoMACPrefixList = {
 };
 
 namespace {
-
-constexpr int digitsValue(QStringView digits)
-{
-    int value = 0;
-    for (qsizetype i = 0; i < digits.size(); ++i)
-        value = value * 10 + (digits[i].unicode() - u'0');
-    return value;
-}
-
-// A box that starts with its stored default reads as the default reading.
-static_assert(digitsValue(MainFormSettings::SocketPort.defaultValue) == DefaultSocketPort);
-static_assert(digitsValue(MainFormSettings::HTTPPort.defaultValue) == DefaultHttpPort);
 
 const QRegularExpression &addressPattern()
 {
@@ -151,27 +139,17 @@ QString chooseComputerIP(const QString &localIPList, const QString &remoteIP)
 
 int socketPortFromText(const QString &text)
 {
-    return wholeNumber(text, DefaultSocketPort);
+    return wholeNumber(text, Install::DefaultSocketPort);
 }
 
 int httpPortFromText(const QString &text)
 {
-    return wholeNumber(text, DefaultHttpPort);
+    return wholeNumber(text, Install::DefaultHttpPort);
 }
 
 int bufferSizeKiBFromText(const QString &text)
 {
-    return wholeNumber(text.left(text.size() - 1), DefaultBufferSizeKiB);
-}
-
-QString remoteIPHistorySection()
-{
-    return MainFormSettings::RemoteIPHistory.toString();
-}
-
-QString computerIPHistorySection()
-{
-    return MainFormSettings::ComputerIPHistory.toString();
+    return wholeNumber(text.left(text.size() - 1), Install::DefaultBufferSizeKiB);
 }
 
 PreflightResult PreflightCheck(QWidget *owner, const PreflightInput &input)

@@ -17,9 +17,6 @@ namespace FBISettings {
 // Index of "2.4.3 及以上" in RzComboBoxFBIVersion: the URL-list family.
 inline constexpr int UrlListVersionIndex = 2;
 
-inline constexpr int DefaultSocketPort = 5000;
-inline constexpr int DefaultHttpPort = 8080;
-inline constexpr int DefaultBufferSizeKiB = 256;
 // Ports above this are refused by the check: the connection and the server
 // would otherwise silently use the number modulo 65536.
 inline constexpr int MaxPort = 65535;
@@ -56,15 +53,11 @@ QString GetLocalIPList();
 QString chooseComputerIP(const QString &localIPList, const QString &remoteIP);
 
 // The readings the install windows make of the boxes' texts: a whole number,
-// or the default when the text is not one. The buffer text loses its last
+// or the default (install/InstallDefaults.h) when the text is not one. The buffer text loses its last
 // character ("256K" reads 256).
 int socketPortFromText(const QString &text);
 int httpPortFromText(const QString &text);
 int bufferSizeKiBFromText(const QString &text);
-
-// The settings sections of the two remembered address lists.
-QString remoteIPHistorySection();
-QString computerIPHistorySection();
 
 struct PreflightInput {
     QString remoteIP;        // RzComboBoxRemoteIP's text, tested as addressText

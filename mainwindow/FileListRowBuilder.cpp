@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <QStringDecoder>
 
+#include "install/FBILogLine.h"
 #include "titleinfo/Tarnik_CIAInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -91,25 +92,11 @@ QStringList splitLines(const QString &text)
 
 } // namespace
 
-QChar formatSeparator(const QString &format, QChar fallback)
-{
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && !c.isLetter() && !c.isSpace())
-            return c;
-    }
-    return fallback;
-}
-
 DateTimeSeparators localeSeparators(const QLocale &locale)
 {
     const DateTimeSeparators defaults;
-    return {formatSeparator(locale.dateFormat(QLocale::ShortFormat), defaults.date),
-            formatSeparator(locale.timeFormat(QLocale::ShortFormat), defaults.time)};
+    return {Install::formatSeparator(locale.dateFormat(QLocale::ShortFormat), defaults.date),
+            Install::formatSeparator(locale.timeFormat(QLocale::ShortFormat), defaults.time)};
 }
 
 QString formatFileDateTime(const QDateTime &localTime, const DateTimeSeparators &separators)

@@ -31,10 +31,8 @@ struct DateTimeSeparators
     QChar time = u':';
 };
 
-// The separator a Qt date or time format uses: its first character that is
-// neither a letter nor white space, outside quoted text; `fallback` when
-// there is none.
-QChar formatSeparator(const QString &format, QChar fallback);
+// The locale's separators as Install::formatSeparator finds them, the
+// defaults above where its formats have none.
 DateTimeSeparators localeSeparators(const QLocale &locale);
 
 // "yyyy/mm/dd hh:mm:ss" with the given separators, 24-hour clock. An

@@ -49,15 +49,15 @@ bool TMainForm::PreflightCheck(const QString &ConfirmText)
         this, {ui->RzComboBoxRemoteIP->currentText(), ui->RzComboBoxComputerIP->currentText(),
                !ui->RzComboBoxComputerIP->isHidden(), ui->EditPort->text(), ui->EditHttpPort->text(), ConfirmText});
     // The remembered lists keep the address without the blanks around it.
-    const auto remember = [this](const QString &section, QComboBox *box) {
+    const auto remember = [this](QStringView section, QComboBox *box) {
         const QString address = FBISettings::addressText(box->currentText());
         if (address != box->currentText())
             box->setEditText(address);
         AddComboHistory(section, box);
     };
     if (result.rememberRemoteIP)
-        remember(FBISettings::remoteIPHistorySection(), ui->RzComboBoxRemoteIP);
+        remember(MainFormSettings::RemoteIPHistory, ui->RzComboBoxRemoteIP);
     if (result.rememberComputerIP)
-        remember(FBISettings::computerIPHistorySection(), ui->RzComboBoxComputerIP);
+        remember(MainFormSettings::ComputerIPHistory, ui->RzComboBoxComputerIP);
     return result.proceed;
 }

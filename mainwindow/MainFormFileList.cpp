@@ -306,7 +306,7 @@ void TMainForm::MMenuFileAddAFolderClick()
     Settings::SelectFolderDialogFormWidth.write(RzRegIniFile, size.width());
     Settings::SelectFolderDialogFormHeight.write(RzRegIniFile, size.height());
     ui->RzComboBoxPath->setEditText(folder);
-    AddComboHistory(Settings::PathHistory.toString(), ui->RzComboBoxPath);
+    AddComboHistory(Settings::PathHistory, ui->RzComboBoxPath);
 
     QStringList list;
     std::unique_ptr<ProgressScope> scope;

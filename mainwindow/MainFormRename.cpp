@@ -141,7 +141,7 @@ void TMainForm::RadioButtonRenameClick()
     const int rows = ui->NextGridFileList->rowCount();
     if (rows == 0)
         return;
-    AddComboHistory(MainFormSettings::RenameHistory.toString(), ui->RzComboBoxCIARename);
+    AddComboHistory(MainFormSettings::RenameHistory, ui->RzComboBoxCIARename);
     const QString expression = ui->RzComboBoxCIARename->currentText();
     const bool rename = ui->RadioButtonRename->isChecked();
     const BatchRename::RenameOptions options{ui->Edit2->text(), ui->CheckBox1->isChecked()};

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <type_traits>
 
 #include <QString>
 #include <QStringView>
 
+#include "install/InstallDefaults.h"
 #include "platform/IniStore.h"
 
 // The main window's settings: each key declared once with its section and
@@ -52,6 +54,26 @@ struct Setting {
     }
 };
 
+constexpr qsizetype decimalLength(int number)
+{
+    qsizetype length = 1;
+    for (; number >= 10; number /= 10)
+        ++length;
+    return length;
+}
+
+// A number's decimal digits as constant text: the default of a text setting
+// whose default number is declared elsewhere.
+template <int Value>
+    requires(Value >= 0)
+inline constexpr std::array<char16_t, decimalLength(Value)> decimalDigits = [] {
+    std::array<char16_t, decimalLength(Value)> digits{};
+    int rest = Value;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, rest /= 10)
+        *it = char16_t(u'0' + rest % 10);
+    return digits;
+}();
+
 using Flag = Setting<bool>;
 using Number = Setting<int>;
 using Text = Setting<QStringView>;
@@ -81,12 +103,14 @@ inline constexpr Flag ExternalDataInfoShow{Config, u"ExternalDataInfoShow", fals
 inline constexpr Text MaohaoReplaceText{Config, u"MaohaoReplaceText", u"："};
 inline constexpr Flag Use0FillNumber{Config, u"Use0FillNumber", true};
 
-// The FBI page's boxes; the ports and the 3DS's address are kept as typed.
+// The FBI page's boxes. The ports are kept as typed, the 3DS's address
+// without the blanks around it. BufferSize is the index of the buffer box's
+// entry; the form's entry there reads as Install::DefaultBufferSizeKiB.
 inline constexpr Number FBIVersion{Config, u"FBIVersion", 0};
 inline constexpr Text RemoteIP{Config, u"3DSIP", {}};
-inline constexpr Text SocketPort{Config, u"SocketPort", u"5000"};
+inline constexpr Text SocketPort{Config, u"SocketPort", QStringView(decimalDigits<Install::DefaultSocketPort>)};
 inline constexpr Number BufferSize{Config, u"BufferSize", 2};
-inline constexpr Text HTTPPort{Config, u"HTTPPort", u"8080"};
+inline constexpr Text HTTPPort{Config, u"HTTPPort", QStringView(decimalDigits<Install::DefaultHttpPort>)};
 
 // The folder dialog of "add a folder" and the one of copy and move.
 inline constexpr Text SelectFolderDialogInitFolderName{Config, u"SelectFolderDialogInitFolderName", {}};

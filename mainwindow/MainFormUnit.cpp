@@ -36,11 +36,6 @@ namespace Settings = MainFormSettings;
 
 namespace {
 
-const QString kStorePath = Settings::PathHistory.toString();
-const QString kStoreRemoteIP = Settings::RemoteIPHistory.toString();
-const QString kStoreComputerIP = Settings::ComputerIPHistory.toString();
-const QString kStoreCIARename = Settings::RenameHistory.toString();
-
 // There is no web site of our own; the link leads to the documentation of
 // the files this program manages.
 const QUrl kHomePage(u"https://www.3dbrew.org/wiki/CIA"_s);
@@ -317,10 +312,10 @@ void TMainForm::FormCreate()
 
     readOptions();
 
-    LoadComboBoxItems(kStorePath, ui->RzComboBoxPath);
-    LoadComboBoxItems(kStoreRemoteIP, ui->RzComboBoxRemoteIP);
-    LoadComboBoxItems(kStoreComputerIP, ui->RzComboBoxComputerIP);
-    LoadComboBoxItems(kStoreCIARename, ui->RzComboBoxCIARename);
+    LoadComboBoxItems(Settings::PathHistory, ui->RzComboBoxPath);
+    LoadComboBoxItems(Settings::RemoteIPHistory, ui->RzComboBoxRemoteIP);
+    LoadComboBoxItems(Settings::ComputerIPHistory, ui->RzComboBoxComputerIP);
+    LoadComboBoxItems(Settings::RenameHistory, ui->RzComboBoxCIARename);
 
     setAcceptDrops(true);
 }
@@ -537,7 +532,7 @@ void TMainForm::RzComboBoxBufSizeChange()
     Settings::BufferSize.write(RzRegIniFile, ui->RzComboBoxBufSize->currentIndex());
 }
 
-void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
+void TMainForm::AddComboHistory(QStringView section, QComboBox *combo)
 {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
@@ -572,15 +567,15 @@ void TMainForm::AddComboHistory(const QString &section, QComboBox *combo)
     SaveComboBoxItems(section, items);
 }
 
-void TMainForm::SaveComboBoxItems(const QString &section, const QStringList &items)
+void TMainForm::SaveComboBoxItems(QStringView section, const QStringList &items)
 {
-    ComboHistory::SaveComboBoxItems(RzRegIniFile, section, items);
+    ComboHistory::SaveComboBoxItems(RzRegIniFile, section.toString(), items);
 }
 
-void TMainForm::LoadComboBoxItems(const QString &section, QComboBox *combo)
+void TMainForm::LoadComboBoxItems(QStringView section, QComboBox *combo)
 {
     QStringList items;
-    if (!ComboHistory::LoadComboBoxItems(RzRegIniFile, section, items))
+    if (!ComboHistory::LoadComboBoxItems(RzRegIniFile, section.toString(), items))
         return;
     const QString text = combo->currentText();
     combo->clear();

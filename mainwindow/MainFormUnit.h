@@ -48,15 +48,14 @@ public:
     QString programFolder() const;
     void setProgramFolder(const QString &folder);
 
-    // A row's full path name: its folder cell followed by its file name cell.
-    QString rowFilePathName(int row) const override;
-    // The same for several rows, in the order given.
+    // rowFilePathName of several rows, in the order given.
     QStringList rowFilePathNames(const QList<int> &rows) const;
 
     // Install::InstallHost: what the install windows read and write.
     QWidget *hostWindow() override { return this; }
     Install::InstallSettings installSettings() const override;
     int fileRowCount() const override;
+    QString rowFilePathName(int row) const override;
     Install::RowFileDetails rowFileDetails(int row) const override;
     void setRowTransferCells(int row, std::optional<Install::TransferState> state,
                              std::optional<int> percent) override;
@@ -224,9 +223,10 @@ private:
     void SetFunctionMode(int Mode);
     void writeFunctionMode(int mode);
 
-    void AddComboHistory(const QString &section, QComboBox *combo);
-    void SaveComboBoxItems(const QString &section, const QStringList &items);
-    void LoadComboBoxItems(const QString &section, QComboBox *combo);
+    // `section`: one of MainFormSettings' history sections.
+    void AddComboHistory(QStringView section, QComboBox *combo);
+    void SaveComboBoxItems(QStringView section, const QStringList &items);
+    void LoadComboBoxItems(QStringView section, QComboBox *combo);
 
     void readOptions();
     void setUpStatusBar();
@@ -263,7 +263,6 @@ public:
     void pumpMessages();
     // Whole percent of done / total, truncated.
     void setProgress(qint64 done, qint64 total);
-    // The user pressed Cancel.
     bool cancelled() const { return m_cancelled; }
 
 private:

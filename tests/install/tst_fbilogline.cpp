@@ -9,6 +9,32 @@ class TestFBILogLine : public QObject
     Q_OBJECT
 
 private slots:
+    void formatSeparator_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QChar>("fallback");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("us date") << u"M/d/yy"_s << QChar(u'/') << QChar(u'/');
+        QTest::newRow("german date") << u"dd.MM.yy"_s << QChar(u'/') << QChar(u'.');
+        QTest::newRow("dutch date") << u"dd-MM-yyyy"_s << QChar(u'/') << QChar(u'-');
+        QTest::newRow("korean date, blanks skipped") << u"yy. M. d."_s << QChar(u'/') << QChar(u'.');
+        QTest::newRow("no separator") << u"d MMM yyyy"_s << QChar(u'/') << QChar(u'/');
+        QTest::newRow("quoted text skipped") << u"yyyy'.'M-d"_s << QChar(u'/') << QChar(u'-');
+        QTest::newRow("empty") << QString() << QChar(u':') << QChar(u':');
+        QTest::newRow("24-hour time") << u"HH:mm:ss"_s << QChar(u':') << QChar(u':');
+        QTest::newRow("finnish time") << u"H.mm"_s << QChar(u':') << QChar(u'.');
+        QTest::newRow("am/pm first") << u"AP h:mm"_s << QChar(u':') << QChar(u':');
+        QTest::newRow("quoted h only") << u"HH 'h' mm"_s << QChar(u':') << QChar(u':');
+    }
+
+    void formatSeparator()
+    {
+        QFETCH(QString, format);
+        QFETCH(QChar, fallback);
+        QFETCH(QChar, separator);
+        QCOMPARE(Install::formatSeparator(format, fallback), separator);
+    }
+
     void logLine_data()
     {
         QTest::addColumn<QLocale>("locale");

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,9 +13,12 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "install/FBITransfer.h"
@@ -655,11 +659,45 @@ private slots:
         QVERIFY(recorder.opened.isEmpty());
     }
 
-    // The second file is gone by its turn. Its size counted as 0, so the
-    // bytes sent equal the total, but the run has not sent everything.
-    void vanishedFile()
+    void unopenableFile_data()
     {
-        const QString missing = m_files.dir.filePath(u"gone.cia"_s);
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("gone") << u"gone"_s;
+        QTest::newRow("FIFO in its place") << u"fifo"_s;
+        QTest::newRow("link to a device in its place") << u"device"_s;
+        QTest::newRow("folder in its place") << u"folder"_s;
+    }
+
+    // The second file is gone by its turn, or something other than a file
+    // stands in its place: a FIFO would block the window's thread, a device
+    // announce 0 bytes. Its size counted as 0 (a folder's as what stat
+    // says), so the bytes sent may equal the total, but the run has not sent
+    // everything.
+    void unopenableFile()
+    {
+        QFETCH(QString, kind);
+        const QString missing = m_files.dir.filePath(kind + u".cia"_s);
+        std::jthread writer;
+        if (kind == u"fifo"_s) {
+            const QByteArray encoded = QFile::encodeName(missing);
+            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+            // Were the FIFO opened for reading, the open would wait for a
+            // writer: this one comes after a while, so that the test fails
+            // instead of hanging.
+            writer = std::jthread([encoded](std::stop_token stop) {
+                for (int i = 0; i < 100 && !stop.stop_requested(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (stop.stop_requested())
+                    return;
+                if (const int fd = ::open(encoded.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+            });
+        } else if (kind == u"device"_s) {
+            QVERIFY(QFile::link(u"/dev/zero"_s, missing));
+        } else if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkdir(missing));
+        }
+
         const QStringList paths{writeFile(u"v1.cia"_s, patternBytes(3000, 10)), missing};
         FakeFBI peer;
         QByteArray second;

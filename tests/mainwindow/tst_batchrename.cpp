@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -200,7 +201,12 @@ private slots:
         QStringList cells = sampleCells(u"game.cia"_s);
         cells[FileListColumnTitleLong] = title;
         QCOMPARE(BatchRename::previewName(u"<#E>"_s, cells, 1, 1, {}), expected);
-        QCOMPARE(asStoredName(expected), expected);
+        // The preview is the name a file made under the unmended name is
+        // listed with.
+        QTemporaryDir dir;
+        QFile made(dir.filePath(title + u".cia"_s));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{expected});
     }
 
     void previewNameShortCells()

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStringEncoder>
@@ -14,12 +15,18 @@
 
 #include "MainFormControls.h"
 #include "TestSupport.h"
+#include "install/InstallDefaults.h"
 #include "mainwindow/AboutFormUnit.h"
+#include "mainwindow/FBISettings.h"
 #include "mainwindow/FileListColumns.h"
+#include "mainwindow/MainFormSettings.h"
 #include "mainwindow/MainFormUnit.h"
+#include "mainwindow/ProgramVersion.h"
 #include "mainwindow/ToolbarIcons.h"
 #include "platform/Dialogs.h"
 #include "platform/IniStore.h"
+
+#include "ui_MainForm.h"
 
 using namespace Qt::Literals::StringLiterals;
 using TestSupport::child;
@@ -71,7 +78,8 @@ private slots:
         const MainFormControls ui(form);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 
-        QCOMPARE(form.windowTitle(), u"TARNIK Sorvane 1.3"_s);
+        QVERIFY(!ProgramVersion.isEmpty());
+        QCOMPARE(form.windowTitle(), u"TARNIK Sorvane "_s + ProgramVersion);
         QCOMPARE(form.layoutSizes().DPI, 1.0);
         QCOMPARE(form.layoutSizes().DPI_OriginalFormWidth, 884);
         QCOMPARE(form.layoutSizes().DPI_RzPageControlMode2Height, 25);
@@ -82,6 +90,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(884, 600));
         QVERIFY(!ui.PanelRzProgressBar->isVisible());
+    }
+
+    // The form's own texts and the settings' defaults read as the declared
+    // defaults, so that a fresh settings file shows what the install windows
+    // fall back to.
+    void formAndSettingsDefaultsAreTheDeclaredOnes()
+    {
+        QMainWindow bare;
+        Ui::MainForm form;
+        // The form's slots are the main window's; a bare window has none.
+        TestSupport::connectionWarnings([&] { form.setupUi(&bare); });
+        namespace Settings = MainFormSettings;
+        const QString socketPort = QString::number(Install::DefaultSocketPort);
+        const QString httpPort = QString::number(Install::DefaultHttpPort);
+        QCOMPARE(form.EditPort->text(), socketPort);
+        QCOMPARE(form.EditHttpPort->text(), httpPort);
+        QCOMPARE(Settings::SocketPort.defaultValue.toString(), socketPort);
+        QCOMPARE(Settings::HTTPPort.defaultValue.toString(), httpPort);
+        QCOMPARE(form.RzComboBoxBufSize->currentIndex(), Settings::BufferSize.defaultValue);
+        QCOMPARE(FBISettings::bufferSizeKiBFromText(form.RzComboBoxBufSize->currentText()),
+                 Install::DefaultBufferSizeKiB);
     }
 
     void settingsPathReplacesLastExtension_data()
@@ -516,7 +545,7 @@ private slots:
         ui.ToolButtonAbout->trigger();
         Platform::setModalHook({});
         QCOMPARE(shown, 1);
-        QVERIFY(version.startsWith(u"v1.3 for Linux "_s));
+        QVERIFY2(version.startsWith(u"v"_s + ProgramVersion + u" for Linux "_s), qPrintable(version));
         QCOMPARE(topLeft.x(), form.geometry().left() - (boxWidth - form.geometry().width()) / 2);
         QVERIFY(AboutForm == nullptr);
     }

@@ -124,7 +124,7 @@ private slots:
         for (int first = 0; first < 0x10000; first += perIcon) {
             std::vector<quint16> words(static_cast<std::size_t>(perIcon));
             for (int i = 0; i < perIcon; ++i)
-                words[std::size_t(i)] = quint16((first + i) * 40503); // odd: every word once
+                words[std::size_t(i)] = quint16(quint32(first + i) * 40503u); // odd: every word once
             QByteArray pixels;
             DecodeTiledIcon(words, pixels, size);
             QByteArray bmp;
