@@ -255,7 +255,7 @@ int completeLength(int out, off_t size, Transfer &transfer)
     if (!transfer.slowTarget) {
         if (::ftruncate(out, size) == 0)
             return transfer.advance(quint64(rest)) ? 0 : ECANCELED;
-        if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        if (!refusedByFileSystem(errno))
             return errno;
     }
     return writeZeros(out, written.st_size, rest, transfer);
@@ -295,7 +295,7 @@ int copyData(int in, int out, off_t size, Transfer &transfer)
 // whole without them, as a file manager's copy there is.
 int unlessRefused(int result)
 {
-    if (result == 0 || errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP)
+    if (result == 0 || refusedByFileSystem(errno))
         return 0;
     return errno;
 }
@@ -420,7 +420,7 @@ void withdraw(int dirFd, const NewFile &file, Transfer &transfer)
 {
     struct stat named {};
     if (::fstatat(dirFd, file.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && named.st_dev == file.written.st_dev && named.st_ino == file.written.st_ino)
+        && sameFile(named, file.written))
         removeName(dirFd, file.name, transfer);
 }
 

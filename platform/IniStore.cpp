@@ -499,13 +499,6 @@ void removeLeftovers(FolderListing &listing, const QByteArray &name)
     }
 }
 
-// The errors of a file system that cannot hold a mode at all (FUSE FAT has
-// no chmod): the file is whole without it, as a copy there is.
-bool refusesModes(int error)
-{
-    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 // 0, or the errno of the step that failed.
 int writeReplacing(const QByteArray &path, const QByteArray &bytes)
 {
@@ -568,7 +561,7 @@ int writeReplacing(const QByteArray &path, const QByteArray &bytes)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0 && !refusesModes(errno))
+    if (::fchmod(fd, mode) != 0 && !refusedByFileSystem(errno))
         error = errno;
     const char *data = bytes.constData();
     size_t left = size_t(bytes.size());

@@ -4,22 +4,22 @@
 #include <csignal>
 #include <cstdlib>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
 
+#include "platform/FolderListing.h"
 #include "platform/QuietSignal.h"
 
 namespace Platform {
 namespace {
 
 // Whether the descriptor's flags in an fdinfo file allow writing.
-bool fdinfoWrites(int procFd, const QByteArray &fdinfo)
+bool fdinfoWrites(const QByteArray &fdinfo)
 {
-    const int fd = ::openat(procFd, fdinfo.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fdinfo.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     char text[512];
@@ -42,43 +42,30 @@ bool fdinfoWrites(int procFd, const QByteArray &fdinfo)
 // hidepid, are not seen.
 bool visibleWriter(const struct stat &file)
 {
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
+    Result<FolderListing> proc = FolderListing::openEncoded("/proc");
+    if (!proc)
         return false;
-    bool found = false;
-    while (!found) {
-        const dirent *process = ::readdir(proc);
-        if (process == nullptr)
-            break;
-        if (process->d_name[0] < '1' || process->d_name[0] > '9')
+    FolderEntry process;
+    while (proc.value().next(process)) {
+        if (!process.isFolder || process.name.front() < '1' || process.name.front() > '9')
             continue;
-        const QByteArray pid(process->d_name);
-        const int procFd = ::openat(::dirfd(proc), pid.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (procFd < 0)
+        const QByteArray pid = process.name.toByteArray();
+        Result<FolderListing> opened = FolderListing::openEncoded("/proc/" + pid + "/fd");
+        if (!opened)
             continue;
-        const int fdFolder = ::openat(procFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR *fds = fdFolder >= 0 ? ::fdopendir(fdFolder) : nullptr;
-        if (fds == nullptr && fdFolder >= 0)
-            ::close(fdFolder);
-        while (fds != nullptr && !found) {
-            const dirent *entry = ::readdir(fds);
-            if (entry == nullptr)
-                break;
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            struct stat opened {};
+        FolderListing &fds = opened.value();
+        FolderEntry entry;
+        while (fds.next(entry)) {
+            struct stat target {};
             // The link leads to the open file itself, whatever its path now.
-            if (::fstatat(::dirfd(fds), entry->d_name, &opened, 0) != 0 || opened.st_dev != file.st_dev
-                || opened.st_ino != file.st_ino)
+            if (::fstatat(fds.descriptor(), entry.name.toByteArray().constData(), &target, 0) != 0
+                || !sameFile(target, file))
                 continue;
-            found = fdinfoWrites(procFd, QByteArray("fdinfo/").append(entry->d_name));
+            if (fdinfoWrites("/proc/" + pid + "/fdinfo/" + entry.name.toByteArray()))
+                return true;
         }
-        if (fds != nullptr)
-            ::closedir(fds);
-        ::close(procFd);
     }
-    ::closedir(proc);
-    return found;
+    return false;
 }
 
 bool visibleWriterOf(int fd)

@@ -67,6 +67,11 @@ QString systemErrorText(int error)
     }
 }
 
+bool refusedByFileSystem(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 Error systemError(int error, const QString &path)
 {
     return Error{path, error, systemErrorText(error)};

@@ -13,6 +13,10 @@ namespace Platform {
 // system error with its number.
 QString systemErrorText(int error);
 
+// Whether `error` is a file system's refusal of a call it cannot do at all
+// (FUSE FAT has no chmod, no ftruncate): what a copy or a save does without.
+bool refusedByFileSystem(int error);
+
 // The system's refusal `error` for `path`, with its reason from above.
 Error systemError(int error, const QString &path = {});
 

@@ -53,6 +53,17 @@ QByteArray patternBytes(qint64 size, int seed)
     return bytes;
 }
 
+bool placeNonFile(QStringView kind, const QString &path)
+{
+    if (kind == u"folder")
+        return QDir().mkdir(path);
+    if (kind == u"fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == u"device")
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    return false;
+}
+
 bool leasesGranted(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

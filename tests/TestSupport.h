@@ -29,6 +29,11 @@ QStringList treeListing(const QString &folder);
 // seed: a file whose every byte must arrive in its place.
 QByteArray patternBytes(qint64 size, int seed = 0);
 
+// Puts something other than a regular file under `path`: a "folder", a
+// "fifo", or a "device" (a link to /dev/zero). False for another kind, or
+// when it cannot be made.
+bool placeNonFile(QStringView kind, const QString &path);
+
 // Whether the file system of `path` grants read leases (tmpfs and ext4 do).
 bool leasesGranted(const QString &path);
 

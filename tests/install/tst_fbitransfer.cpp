@@ -680,7 +680,7 @@ private slots:
         std::jthread writer;
         if (kind == u"fifo"_s) {
             const QByteArray encoded = QFile::encodeName(missing);
-            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+            QVERIFY(TestSupport::placeNonFile(kind, missing));
             // Were the FIFO opened for reading, the open would wait for a
             // writer: this one comes after a while, so that the test fails
             // instead of hanging.
@@ -692,10 +692,8 @@ private slots:
                 if (const int fd = ::open(encoded.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
                     ::close(fd);
             });
-        } else if (kind == u"device"_s) {
-            QVERIFY(QFile::link(u"/dev/zero"_s, missing));
-        } else if (kind == u"folder"_s) {
-            QVERIFY(QDir().mkdir(missing));
+        } else if (kind != u"gone"_s) {
+            QVERIFY(TestSupport::placeNonFile(kind, missing));
         }
 
         const QStringList paths{writeFile(u"v1.cia"_s, patternBytes(3000, 10)), missing};

@@ -49,18 +49,14 @@ private slots:
         if (kind == "under a file"_L1) {
             QVERIFY(TestSupport::writeFile(path, "x"));
             path += u"/inside"_s;
-        } else if (kind == "folder"_L1) {
-            QVERIFY(QDir().mkdir(path));
-        } else if (kind == "fifo"_L1) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "device"_L1) {
-            QVERIFY(QFile::link(u"/dev/zero"_s, path));
         } else if (kind == "empty"_L1) {
             path.clear();
         } else if (kind == "nul"_L1) {
             const QString real = m_dir.filePath(u"real.cia"_s);
             QVERIFY(TestSupport::writeFile(real, "bytes"));
             path = real + u"\0.bak"_s; // names a real file before the NUL
+        } else if (kind != "missing"_L1) {
+            QVERIFY(TestSupport::placeNonFile(kind, path));
         }
         const Platform::Result<RegularFile> file = RegularFile::open(path);
         QVERIFY(!file);

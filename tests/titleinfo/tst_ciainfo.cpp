@@ -507,7 +507,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing") << u"missing"_s;
-        QTest::newRow("directory") << u"directory"_s;
+        QTest::newRow("directory") << u"folder"_s;
         QTest::newRow("fifo") << u"fifo"_s;
         QTest::newRow("device node") << u"device"_s;
         QTest::newRow("empty name") << u"empty name"_s;
@@ -518,17 +518,12 @@ private slots:
     {
         QFETCH(QString, kind);
         QString path = m_dir.filePath(u"odd-%1.cia"_s.arg(kind));
-        const QByteArray encoded = QFile::encodeName(path);
-        if (kind == "directory"_L1)
-            QVERIFY(QDir().mkdir(path));
-        else if (kind == "fifo"_L1)
-            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
-        else if (kind == "device"_L1)
-            QVERIFY(QFile::link(u"/dev/zero"_s, path)); // the name leads to a device node
-        else if (kind == "empty name"_L1)
+        if (kind == "empty name"_L1)
             path.clear();
         else if (kind == "nul"_L1)
             path = writeCia(Cia()) + u"\0.bak"_s; // names a real CIA file before the NUL
+        else if (kind != "missing"_L1)
+            QVERIFY(TestSupport::placeNonFile(kind, path)); // a device: a link to one
 
         TCIAInfo info;
         info.LoadFromFile(writeCia(Cia())); // leaves fields to be cleared
