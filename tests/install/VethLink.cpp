@@ -123,12 +123,12 @@ void VethLink::inConsole(const std::function<void()> &step) const
     inNamespace(m_console, step);
 }
 
-bool VethLink::drop()
+bool VethLink::setConsoleEndUp(bool up)
 {
     ifreq request{};
     std::strncpy(request.ifr_name, ConsoleEnd, IFNAMSIZ - 1);
     if (::ioctl(m_consoleControl, SIOCGIFFLAGS, &request) != 0)
         return false;
-    request.ifr_flags = short(request.ifr_flags & ~IFF_UP);
+    request.ifr_flags = short(up ? (request.ifr_flags | IFF_UP) : (request.ifr_flags & ~IFF_UP));
     return ::ioctl(m_consoleControl, SIOCSIFFLAGS, &request) == 0;
 }

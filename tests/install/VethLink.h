@@ -9,7 +9,8 @@
 // A network of the test's own: two network namespaces, the computer's and
 // the console's, joined by a veth pair. drop() takes the console's end
 // down, so from then on no packet passes either way and nothing tells the
-// computer: a console whose battery died or whose Wi-Fi went. Nothing of it
+// computer: a console whose battery died or whose Wi-Fi went, for good or
+// until restore() brings it back. Nothing of it
 // is seen outside the two namespaces, which go with the object.
 //
 // Namespaces belong to threads: inComputer() and inConsole() run a step
@@ -34,10 +35,13 @@ public:
     void inComputer(const std::function<void()> &step) const;
     void inConsole(const std::function<void()> &step) const;
     // Any thread.
-    bool drop();
+    bool drop() { return setConsoleEndUp(false); }
+    // Brings the console's end back: the link passes packets again.
+    bool restore() { return setConsoleEndUp(true); }
 
 private:
     bool setUp();
+    bool setConsoleEndUp(bool up);
     void inNamespace(int ns, const std::function<void()> &step) const;
     bool run(const QStringList &ipArguments);
 
