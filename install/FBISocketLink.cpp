@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h> // glibc's tcp_info ends before tcpi_data_segs_out
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
@@ -39,6 +40,11 @@ constexpr auto AckTimeJitter = std::chrono::milliseconds(50);
 constexpr int LateQuestionShare = 3;
 constexpr int LeastAnswerWaitShare = 120;
 constexpr int MostAnswerWaitShare = 12;
+// How unlikely a run of lost questions must be, at the loss the link has
+// shown, before it counts as the peer gone.
+constexpr double ChanceOfLostRun = 1e-4;
+// TCP_CLOSE of the kernel's socket states, which linux/tcp.h leaves out.
+constexpr quint8 TcpStateClosed = 7;
 
 bool setNonBlocking(int fd, bool on)
 {
@@ -150,6 +156,11 @@ void PeerSilence::reset()
 {
     m_seen = false;
     m_unanswered.clear();
+    m_pending = 0;
+    m_asked = 0;
+    m_lost = 0;
+    m_retransmissionsAtAck = 0;
+    m_segmentsAtAck = 0;
 }
 
 std::chrono::milliseconds PeerSilence::answerWait(const TcpSample &sample) const
@@ -159,18 +170,52 @@ std::chrono::milliseconds PeerSilence::answerWait(const TcpSample &sample) const
     return std::clamp(twiceTimeout, m_bound / LeastAnswerWaitShare, m_bound / MostAnswerWaitShare);
 }
 
+double PeerSilence::questionLoss() const
+{
+    // A few questions say little: one loss more than seen, over one
+    // question more, leans to the lossy side, where a live peer is safe.
+    double loss = m_lost > 0 ? double(m_lost + 1) / double(m_asked + 1) : 0.0;
+    // Data segments lost (one way) also say how likely a question or its
+    // answer is lost (either way).
+    if (m_segmentsAtAck > 0 && m_retransmissionsAtAck > 0) {
+        const double oneWay = std::min(1.0, double(m_retransmissionsAtAck) / double(m_segmentsAtAck));
+        loss = std::max(loss, 1.0 - (1.0 - oneWay) * (1.0 - oneWay));
+    }
+    return loss;
+}
+
+int PeerSilence::unansweredToBeGone() const
+{
+    const double loss = questionLoss();
+    if (loss <= 0.0)
+        return LeastUnansweredToBeGone;
+    if (loss >= 1.0)
+        return MostUnansweredToBeGone;
+    const double run = std::ceil(std::log(ChanceOfLostRun) / std::log(loss));
+    return int(std::clamp(run, double(LeastUnansweredToBeGone), double(MostUnansweredToBeGone)));
+}
+
 bool PeerSilence::gone(const TcpSample &sample)
 {
     const Clock::time_point ackAt = sample.at - std::chrono::milliseconds(sample.lastAckAgoMs);
     // One reading may show several retransmissions (a burst, or a while
     // unread): they are one question, asked then.
-    const bool asked = m_seen
+    const bool asked = m_seen && sample.inFlight
                        && (sample.totalRetransmissions != m_totalRetransmissions || sample.probes > m_probes);
     m_totalRetransmissions = sample.totalRetransmissions;
     m_probes = sample.probes;
     if (!m_seen || ackAt > m_lastAckAt + AckTimeJitter) {
         // What this reading shows asked may have gone before the ACK: it
-        // counts as answered.
+        // counts as answered. Every question since the ACK before had been
+        // asked again, so it was lost on the way, not to a peer gone.
+        const quint32 questions = m_pending + (asked ? 1 : 0);
+        if (questions > 0) {
+            m_asked += questions;
+            m_lost += questions - 1;
+        }
+        m_pending = 0;
+        m_retransmissionsAtAck = sample.totalRetransmissions;
+        m_segmentsAtAck = sample.dataSegmentsOut;
         m_seen = true;
         m_lastAckAt = ackAt;
         m_unanswered.clear();
@@ -178,14 +223,20 @@ bool PeerSilence::gone(const TcpSample &sample)
     }
     if (!sample.inFlight) {
         m_unanswered.clear(); // nothing asked: keepalive's part
+        m_pending = 0;
         return false;
     }
+    if (asked)
+        ++m_pending;
     const auto silence = sample.at - m_lastAckAt;
     if (asked && silence >= m_bound / LateQuestionShare)
         m_unanswered.push_back(sample.at);
-    if (silence < m_bound || m_unanswered.size() < size_t(UnansweredToBeGone))
+    // What the link has shown before this silence: the questions in it may
+    // be lost or unanswerable, no one can tell yet.
+    const size_t needed = size_t(unansweredToBeGone());
+    if (silence < m_bound || m_unanswered.size() < needed)
         return false;
-    return sample.at - m_unanswered[UnansweredToBeGone - 1] >= answerWait(sample);
+    return sample.at - m_unanswered[needed - 1] >= answerWait(sample);
 }
 
 void FBISocketLink::setSilenceBound(int ms)
@@ -214,6 +265,7 @@ bool FBISocketLink::peerGone()
     sample.probes = info.tcpi_probes;
     sample.rttUs = info.tcpi_rtt;
     sample.rttVarUs = info.tcpi_rttvar;
+    sample.dataSegmentsOut = info.tcpi_data_segs_out;
     sample.inFlight = ::ioctl(m_fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
     if (!m_silence.gone(sample))
         return false;
@@ -424,7 +476,7 @@ bool FBISocketLink::waitDelivered(int timeoutMs)
             // Closed for good (a reset, or both ends done): only what is
             // acknowledged by now ever will be.
             const bool closed = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) == 0
-                                && info.tcpi_state == TCP_CLOSE;
+                                && info.tcpi_state == TcpStateClosed;
             if (closed && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0)
                 continue;
             if ((entry.revents & (POLLERR | POLLNVAL)) || closed) {

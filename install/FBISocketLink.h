@@ -37,6 +37,7 @@ struct TcpSample
     quint32 probes = 0;                       // tcpi_probes, cleared by the kernel at every ACK
     quint32 rttUs = 0;                        // tcpi_rtt
     quint32 rttVarUs = 0;                     // tcpi_rttvar
+    quint32 dataSegmentsOut = 0;              // tcpi_data_segs_out, retransmissions too
     bool inFlight = false;                    // bytes wait for their acknowledgement
 };
 
@@ -47,20 +48,26 @@ struct TcpSample
 // neither the time since its last ACK nor the count of questions lost
 // meanwhile says it is gone. What does: questions asked once the link had
 // been silent for a third of the bound, each left unanswered (no ACK since)
-// for longer than an answer takes; three of them, and the link silent for
-// the whole bound. Questions come at least twice as far apart as the last
-// one went after the silence began, so an outage of the bound's length
-// leaves at most two such questions before the one it answers; a peer on a
-// lossy link has to lose three in a row. With the window open and a 60 s
-// bound a dead link is noticed 80 to 170 s after it died; with a window held
-// closed for minutes (probes two minutes apart) within about 6 minutes.
+// for longer than an answer takes, and the link silent for the whole bound.
+// Questions come at least twice as far apart as the last one went after the
+// silence began, so an outage of the bound's length leaves at most two such
+// questions before the one it answers.
+//
+// How many: three on a link that has answered everything so far; with the
+// window open and a 60 s bound a dead link is noticed 80 to 170 s after it
+// died, with a window held closed for minutes (probes two minutes apart)
+// within about 6 minutes. A link that has lost questions (asked again
+// before an ACK came) or data segments needs a run of lost questions that
+// is improbable at the loss it has shown, at most nine: a lossy link that
+// dies is noticed within about 18 minutes.
 class PeerSilence final
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Questions that must go unanswered.
-    static constexpr int UnansweredToBeGone = 3;
+    // Questions that must go unanswered, as few and as many as may be.
+    static constexpr int LeastUnansweredToBeGone = 3;
+    static constexpr int MostUnansweredToBeGone = 9;
 
     explicit PeerSilence(std::chrono::milliseconds bound = std::chrono::milliseconds(60000));
     void setBound(std::chrono::milliseconds bound) { m_bound = bound; }
@@ -72,6 +79,11 @@ public:
     // How long a question stays unanswered before it counts, by the
     // connection's round trip times.
     std::chrono::milliseconds answerWait(const TcpSample &sample) const;
+    // How likely a question or its answer is lost, by what the link showed
+    // up to its latest ACK.
+    double questionLoss() const;
+    // The questions that must go unanswered now.
+    int unansweredToBeGone() const;
 
 private:
     std::chrono::milliseconds m_bound;
@@ -81,6 +93,14 @@ private:
     quint32 m_probes = 0;
     // When each question counted since the latest ACK was first seen.
     std::vector<Clock::time_point> m_unanswered;
+    // The link's record: questions since the latest ACK; up to it, the
+    // questions answered or lost and those lost, and the retransmitted and
+    // sent data segments.
+    quint32 m_pending = 0;
+    quint32 m_asked = 0;
+    quint32 m_lost = 0;
+    quint32 m_retransmissionsAtAck = 0;
+    quint32 m_segmentsAtAck = 0;
 };
 
 class FBISocketLink final

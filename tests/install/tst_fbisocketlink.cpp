@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <functional>
 #include <cstring>
+#include <random>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "install/FBISocketLink.h"
 #include "install/FakeFBI.h"
 #include "install/LogTexts.h"
+#include "install/VethLink.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Install::FBISocketLink;
@@ -156,6 +159,57 @@ std::function<bool(int, qint64)> lossPattern(const QByteArray &pattern)
     return [=](int n, qint64) { return pattern.at(n % pattern.size()) != '-'; };
 }
 
+// A link losing `percent` % of the packets each way, at random (by
+// `seed`): a question is answered when it and its answer both pass.
+std::function<bool(int, qint64)> randomLoss(int percent, unsigned seed)
+{
+    return [=](int n, qint64) {
+        std::mt19937 draw(seed * 7919u + unsigned(n));
+        return int(draw() % 100) >= percent && int(draw() % 100) >= percent;
+    };
+}
+
+// A link that answers as `answered` until it dies at `diesAtMs`.
+std::function<bool(int, qint64)> diesAt(std::function<bool(int, qint64)> answered, qint64 diesAtMs)
+{
+    return [=](int n, qint64 at) { return at < diesAtMs && answered(n, at); };
+}
+
+// A UDP socket bound to `address` in the calling thread's namespace.
+int udpSocket(const char *address, sockaddr_in *bound)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    *bound = {};
+    bound->sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &bound->sin_addr);
+    socklen_t length = sizeof *bound;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(bound), sizeof *bound) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(bound), &length) != 0)
+        qFatal("no UDP socket on the test network");
+    return fd;
+}
+
+// Of `count` datagrams sent from `from` to `to`, how many arrived. Sent in
+// small batches, so none is lost for want of buffer room.
+int datagramsPassed(int from, int to, const sockaddr_in &toAddress, int count)
+{
+    int arrived = 0;
+    char byte = 0;
+    const auto drain = [&](int idleMs) {
+        pollfd entry{to, POLLIN, 0};
+        while (::poll(&entry, 1, idleMs) > 0)
+            if (::recv(to, &byte, 1, 0) > 0)
+                ++arrived;
+    };
+    for (int sent = 0; sent < count; ++sent) {
+        ::sendto(from, "x", 1, 0, reinterpret_cast<const sockaddr *>(&toAddress), sizeof toAddress);
+        if (sent % 50 == 49)
+            drain(10);
+    }
+    drain(200);
+    return arrived;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
@@ -268,6 +322,22 @@ private slots:
         QTest::newRow("user decides 5 min, 30 % loss, every other lost")
             << deciding(lossPattern("-+"), SilentFromMs + FiveMinutes) << Never << qint64(0);
 
+        // A user who takes his time on a lossy link: late probes lost in a
+        // row, more of them than a healthy link that dies is given.
+        for (unsigned seed = 1; seed <= 12; ++seed)
+            QTest::addRow("user decides 5 min, 30 %% loss each way, seed %u", seed)
+                << deciding(randomLoss(30, seed), SilentFromMs + FiveMinutes) << Never << qint64(0);
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            QTest::addRow("reading, 30 %% loss each way, seed %u", seed)
+                << reading(200, randomLoss(30, seed), 2000) << Never << qint64(0);
+        // The probes at 51, 102.2, 204.6 and 324.6 s are lost, and the
+        // window update at 5 min.
+        QTest::newRow("user decides 5 min, one early loss, then four late probes lost")
+            << deciding(lossPattern("+-++++------+"), SilentFromMs + FiveMinutes) << Never << qint64(0);
+        // Six: from 51 to 564.6 s.
+        QTest::newRow("user decides 10 min, one early loss, then six late probes lost")
+            << deciding(lossPattern("+-++++--------+"), SilentFromMs + 2 * FiveMinutes) << Never << qint64(0);
+
         QTest::newRow("reading, link dies") << reading(200, linkOut(SilentFromMs, -1)) << SilentFromMs
                                             << qint64(180000);
         QTest::newRow("reading, link dies, RTO 400 ms")
@@ -280,6 +350,19 @@ private slots:
             << deciding(linkOut(LateProbeMs + 10, -1), Never) << LateProbeMs + 10 << qint64(361000);
         QTest::newRow("window closed for minutes, link dies between probes")
             << deciding(linkOut(LateProbeMs + 60000, -1), Never) << LateProbeMs + 60000 << qint64(360000);
+        // Nine questions two minutes apart, and the wait for the last.
+        constexpr qint64 LossyWithinMs = 9 * MostBackoffMs + 6000;
+        const auto longer = [](Scenario s) {
+            s.endMs = 1800000;
+            return s;
+        };
+        QTest::newRow("reading, 30 % loss, link dies")
+            << longer(reading(200, diesAt(lossPattern("--+"), 60000), 500)) << qint64(60000) << LossyWithinMs;
+        QTest::newRow("reading, 30 % loss each way, link dies")
+            << longer(reading(200, diesAt(randomLoss(30, 1), 60000), 2000)) << qint64(60000) << LossyWithinMs;
+        QTest::newRow("window closed for minutes, 30 % loss, link dies")
+            << longer(deciding(diesAt(lossPattern("-+"), LateProbeMs + 60000), Never)) << LateProbeMs + 60000
+            << LossyWithinMs;
     }
 
     void silenceRule()
@@ -351,6 +434,80 @@ private slots:
         sample.at = at(170);
         sample.lastAckAgoMs = 70010;
         QVERIFY(!rule.gone(sample));
+    }
+
+    // Data segments retransmitted count as loss too: a question and its
+    // answer cross the link both ways.
+    void silenceRuleLearnsFromRetransmissions_data()
+    {
+        QTest::addColumn<quint32>("retransmitted");
+        QTest::addColumn<int>("unansweredToBeGone");
+        QTest::newRow("none") << quint32(0) << 3;
+        QTest::newRow("1 %") << quint32(10) << 3;
+        QTest::newRow("5 %") << quint32(50) << 4;
+        QTest::newRow("30 %") << quint32(300) << PeerSilence::MostUnansweredToBeGone;
+    }
+
+    void silenceRuleLearnsFromRetransmissions()
+    {
+        QFETCH(quint32, retransmitted);
+        QFETCH(int, unansweredToBeGone);
+        const PeerSilence::Clock::time_point epoch{std::chrono::hours(1)};
+        PeerSilence rule;
+        TcpSample sample;
+        sample.inFlight = true;
+        sample.at = epoch;
+        QVERIFY(!rule.gone(sample));
+        sample.at = epoch + std::chrono::seconds(1);
+        sample.totalRetransmissions = retransmitted;
+        sample.dataSegmentsOut = 1000;
+        QVERIFY(!rule.gone(sample));
+        QCOMPARE(rule.unansweredToBeGone(), unansweredToBeGone);
+        // Retransmissions after the latest ACK are the questions being
+        // judged, not the link's record.
+        sample.at = epoch + std::chrono::seconds(30);
+        sample.lastAckAgoMs = 29000;
+        sample.totalRetransmissions += 500;
+        sample.dataSegmentsOut += 500;
+        QVERIFY(!rule.gone(sample));
+        QCOMPARE(rule.unansweredToBeGone(), unansweredToBeGone);
+    }
+
+    // The test network's loss: each packet lost at random with the chance
+    // asked, either way.
+    void vethLinkLoses_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("leastPassed"); // of 1000
+        QTest::addColumn<int>("mostPassed");
+        QTest::newRow("none") << 0 << 1000 << 1000;
+        QTest::newRow("30 %") << 30 << 600 << 800;
+        QTest::newRow("all") << 100 << 0 << 0;
+    }
+
+    void vethLinkLoses()
+    {
+        QFETCH(int, percent);
+        QFETCH(int, leastPassed);
+        QFETCH(int, mostPassed);
+        VethLink network;
+        if (!network.isReady())
+            QSKIP(qPrintable(u"no network of the test's own here: "_s + network.reason()));
+        if (!network.setLoss(percent))
+            QSKIP(qPrintable(u"no packet filter on the test network: "_s + network.reason()));
+        sockaddr_in computerAddress{};
+        sockaddr_in consoleAddress{};
+        int computer = -1;
+        int console = -1;
+        network.inComputer([&] { computer = udpSocket(VethLink::ComputerAddress, &computerAddress); });
+        network.inConsole([&] { console = udpSocket(VethLink::ConsoleAddress, &consoleAddress); });
+        const int toConsole = datagramsPassed(computer, console, consoleAddress, 1000);
+        const int toComputer = datagramsPassed(console, computer, computerAddress, 1000);
+        ::close(computer);
+        ::close(console);
+        for (int passed : {toConsole, toComputer})
+            QVERIFY2(passed >= leastPassed && passed <= mostPassed,
+                     qPrintable(u"%1 of 1000 passed"_s.arg(passed)));
     }
 
     void socketCreationMessage()

@@ -14,6 +14,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "TestSupport.h"
@@ -636,6 +637,71 @@ private slots:
         // this link when it was reading; with the window closed for a while
         // the probes were already further apart.
         QVERIFY2(afterDrop >= boundMs && afterDrop < boundMs + 40000, qPrintable(QString::number(afterDrop)));
+    }
+
+    // A console on a link losing 30 % of the packets each way, reading:
+    // TCP retransmits, often several times over before an ACK comes, at a
+    // time-out of seconds, and with the bound shrunk three questions lost in
+    // a row would cut it many a run. The loss it has shown asks for a run of
+    // nine: the file arrives whole. The loss starts once the file count
+    // is through, and the console waits for the bytes longer than the fake
+    // FBI does, as TCP backs off to many seconds between tries on such a
+    // link (most runs take a few seconds, a rare one minutes).
+    void lossyConsole()
+    {
+        VethLink network;
+        if (!network.isReady())
+            QSKIP(qPrintable(u"no network of the test's own here: "_s + network.reason()));
+        if (!network.setLoss(0))
+            QSKIP(qPrintable(u"no packet filter on the test network: "_s + network.reason()));
+        const QByteArray content = patternBytes(32 << 10, 27);
+        const QString path = writeFile(u"l1.cia"_s, content);
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        transfer.link().setSilenceBound(2000);
+        std::optional<FakeFBI> peer;
+        network.inConsole([&peer] { peer.emplace(QByteArray(VethLink::ConsoleAddress)); });
+        bool lossy = false;
+        QByteArray received;
+        bool closed = false;
+        peer->start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            lossy = network.setLoss(30);
+            fbi.sendBytes(fd, "\x01"_ba);
+            constexpr qsizetype HeaderBytes = 8;
+            // Past TCP's longest backoff: a live link brings the next bytes.
+            constexpr int LossyWaitMs = 130000;
+            char buffer[4096];
+            pollfd entry{fd, POLLIN, 0};
+            while (received.size() < HeaderBytes + content.size() && ::poll(&entry, 1, LossyWaitMs) > 0) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+            }
+            received.remove(0, HeaderBytes);
+            fbi.sendBytes(fd, QByteArray(1, '\0'));
+            ::shutdown(fd, SHUT_WR);
+            while (::poll(&entry, 1, LossyWaitMs) > 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+            closed = true;
+            FakeFBI::closeFd(fd);
+        });
+        QList<bool> sent;
+        network.inComputer([&] {
+            FBITransferSettings s = settings(FBIWireFormat::B, peer->port(), 64);
+            s.ip = VethLink::ConsoleAddress;
+            sent = transfer.run(s, {path});
+        });
+        peer->finish();
+        QVERIFY2(peer->errors().isEmpty(), qPrintable(peer->errors().join(u"; ")));
+        QVERIFY(lossy);
+        QCOMPARE(sent, QList<bool>{true});
+        QVERIFY(received == content);
+        QVERIFY(closed);
+        QCOMPARE(recorder.logs.last(), FileDone);
     }
 
     // An activation arriving through the event pump must not start a
