@@ -4,8 +4,7 @@
 # the file operation tests on those file systems; iproute2 the tests' own
 # network between two namespaces, nftables its packet loss. With --bench:
 # what the benchmarks need besides (curl fetches from the file server, nginx
-# is the HTTP bench's
-# baseline).
+# is the HTTP bench's baseline).
 set -euo pipefail
 
 packages=(
