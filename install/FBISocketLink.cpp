@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h> // glibc's tcp_info ends before tcpi_data_segs_out
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
@@ -29,15 +30,21 @@ constexpr int WaitSliceMs = 50;
 // What a graceful close reads and throws away at most while it waits for
 // the peer to take the last bytes.
 constexpr int DrainLimitBytes = 1 << 20;
-// An acknowledgement's time is read to the millisecond from the kernel's
-// clock ticks; a later one by less than this is the same one.
-constexpr auto AckTimeJitter = std::chrono::milliseconds(10);
-// A peer that misses one answer may have lost it on the way.
-constexpr quint32 UnansweredToBeGone = 2;
-// Right after a probe goes out it is unanswered for a round trip even from
-// a live peer that lost the one before: the count has to stay this share of
-// the silence bound before the peer counts as gone.
-constexpr int UnansweredHoldShare = 12;
+// An acknowledgement's time is worked out from the kernel's clock ticks,
+// each a few milliseconds; one later by less than this is the same one. A
+// question's answer comes a third of the silence bound after the ACK
+// before it, far later.
+constexpr auto AckTimeJitter = std::chrono::milliseconds(50);
+// Shares of the silence bound: the silence before a question counts, and
+// the least and most a question waits for its answer.
+constexpr int LateQuestionShare = 3;
+constexpr int LeastAnswerWaitShare = 120;
+constexpr int MostAnswerWaitShare = 12;
+// How unlikely a run of lost questions must be, at the loss the link has
+// shown, before it counts as the peer gone.
+constexpr double ChanceOfLostRun = 1e-4;
+// TCP_CLOSE of the kernel's socket states, which linux/tcp.h leaves out.
+constexpr quint8 TcpStateClosed = 7;
 
 bool setNonBlocking(int fd, bool on)
 {
@@ -77,10 +84,10 @@ void FBISocketLink::pump()
         m_pump();
 }
 
-const Platform::Error &FBISocketLink::fail(int errorCode, const QString &text)
+bool FBISocketLink::fail(int errorCode, const QString &text)
 {
     m_error = text.isEmpty() ? Platform::systemError(errorCode) : Platform::Error{QString(), errorCode, text};
-    return m_error;
+    return false;
 }
 
 qint64 FBISocketLink::msUntil(Clock::time_point deadline) const
@@ -129,54 +136,138 @@ bool FBISocketLink::waitReady(short events, int timeoutMs)
     case WaitResult::Ready:
         return true;
     case WaitResult::TimedOut:
-        fail(ETIMEDOUT);
-        return false;
+        return fail(ETIMEDOUT);
     case WaitResult::Aborted:
-        fail(ECANCELED);
-        return false;
+        return fail(ECANCELED);
     case WaitResult::Error:
-        fail(errno);
-        return false;
+        return fail(errno);
     case WaitResult::PeerGone:
         return false;
     }
     return false;
 }
 
-// Keepalive does not run while bytes wait for their acknowledgement, so a
-// console that has left the network mid-file is told from one that only
-// stopped reading by what TCP asks of it: the retransmissions of unanswered
-// bytes and the probes of a closed window. A console whose user takes his
-// time answers every probe of its closed window, however long; one that has
-// gone answers nothing. The time since the last acknowledgement alone says
-// nothing, as the probes of a closed window back off to two minutes apart.
+PeerSilence::PeerSilence(std::chrono::milliseconds bound)
+    : m_bound(bound)
+{
+}
+
+void PeerSilence::reset()
+{
+    m_seen = false;
+    m_unanswered.clear();
+    m_pending = 0;
+    m_asked = 0;
+    m_lost = 0;
+    m_retransmissionsAtAck = 0;
+    m_segmentsAtAck = 0;
+}
+
+std::chrono::milliseconds PeerSilence::answerWait(const TcpSample &sample) const
+{
+    // Twice the kernel's own time-out before it asks again.
+    const std::chrono::milliseconds twiceTimeout((qint64(sample.rttUs) + 4 * qint64(sample.rttVarUs)) * 2 / 1000);
+    return std::clamp(twiceTimeout, m_bound / LeastAnswerWaitShare, m_bound / MostAnswerWaitShare);
+}
+
+double PeerSilence::questionLoss() const
+{
+    // A few questions say little: one loss more than seen, over one
+    // question more, leans to the lossy side, where a live peer is safe.
+    double loss = m_lost > 0 ? double(m_lost + 1) / double(m_asked + 1) : 0.0;
+    // Data segments lost (one way) also say how likely a question or its
+    // answer is lost (either way).
+    if (m_segmentsAtAck > 0 && m_retransmissionsAtAck > 0) {
+        const double oneWay = std::min(1.0, double(m_retransmissionsAtAck) / double(m_segmentsAtAck));
+        loss = std::max(loss, 1.0 - (1.0 - oneWay) * (1.0 - oneWay));
+    }
+    return loss;
+}
+
+int PeerSilence::unansweredToBeGone() const
+{
+    const double loss = questionLoss();
+    if (loss <= 0.0)
+        return LeastUnansweredToBeGone;
+    if (loss >= 1.0)
+        return MostUnansweredToBeGone;
+    const double run = std::ceil(std::log(ChanceOfLostRun) / std::log(loss));
+    return int(std::clamp(run, double(LeastUnansweredToBeGone), double(MostUnansweredToBeGone)));
+}
+
+bool PeerSilence::gone(const TcpSample &sample)
+{
+    const Clock::time_point ackAt = sample.at - std::chrono::milliseconds(sample.lastAckAgoMs);
+    // One reading may show several retransmissions (a burst, or a while
+    // unread): they are one question, asked then.
+    const bool asked = m_seen && sample.inFlight
+                       && (sample.totalRetransmissions != m_totalRetransmissions || sample.probes > m_probes);
+    m_totalRetransmissions = sample.totalRetransmissions;
+    m_probes = sample.probes;
+    if (!m_seen || ackAt > m_lastAckAt + AckTimeJitter) {
+        // What this reading shows asked may have gone before the ACK: it
+        // counts as answered. Every question since the ACK before had been
+        // asked again, so it was lost on the way, not to a peer gone.
+        const quint32 questions = m_pending + (asked ? 1 : 0);
+        if (questions > 0) {
+            m_asked += questions;
+            m_lost += questions - 1;
+        }
+        m_pending = 0;
+        m_retransmissionsAtAck = sample.totalRetransmissions;
+        m_segmentsAtAck = sample.dataSegmentsOut;
+        m_seen = true;
+        m_lastAckAt = ackAt;
+        m_unanswered.clear();
+        return false;
+    }
+    if (!sample.inFlight) {
+        m_unanswered.clear(); // nothing asked: keepalive's part
+        m_pending = 0;
+        return false;
+    }
+    if (asked)
+        ++m_pending;
+    const auto silence = sample.at - m_lastAckAt;
+    if (asked && silence >= m_bound / LateQuestionShare)
+        m_unanswered.push_back(sample.at);
+    // What the link has shown before this silence: the questions in it may
+    // be lost or unanswerable, no one can tell yet.
+    const size_t needed = size_t(unansweredToBeGone());
+    if (silence < m_bound || m_unanswered.size() < needed)
+        return false;
+    return sample.at - m_unanswered[needed - 1] >= answerWait(sample);
+}
+
+void FBISocketLink::setSilenceBound(int ms)
+{
+    m_silenceBoundMs = ms;
+    m_silence.setBound(std::chrono::milliseconds(ms));
+}
+
+// Keepalive does not run while bytes wait for their acknowledgement, and
+// the system's own limit takes a quarter of an hour.
 bool FBISocketLink::peerGone()
 {
     if (m_silenceBoundMs <= 0 || m_fd < 0)
         return false;
+    // The time first: read after TCP_INFO, a delay in between would place
+    // the last ACK later than it came, as if a new one had come.
+    TcpSample sample;
+    sample.at = now();
     tcp_info info{};
     socklen_t length = sizeof info;
     if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
         return false;
-    // What was retransmitted before the latest acknowledgement was answered.
-    const Clock::time_point ackAt = Clock::now() - std::chrono::milliseconds(info.tcpi_last_ack_recv);
-    if (ackAt > m_lastAckAt + AckTimeJitter) {
-        m_lastAckAt = ackAt;
-        m_retransmissionsAtAck = info.tcpi_total_retrans;
-    }
-    // The kernel counts the unanswered probes itself and clears the count
-    // at every acknowledgement.
-    const quint32 unanswered = quint32(info.tcpi_probes) + (info.tcpi_total_retrans - m_retransmissionsAtAck);
     int unacknowledged = 0;
-    if (info.tcpi_last_ack_recv < quint32(m_silenceBoundMs) || unanswered < UnansweredToBeGone
-        || ::ioctl(m_fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) { // nothing in flight: keepalive's part
-        m_unansweredSince.reset();
-        return false;
-    }
-    const Clock::time_point now = Clock::now();
-    if (!m_unansweredSince)
-        m_unansweredSince = now;
-    if (now - *m_unansweredSince < std::chrono::milliseconds(m_silenceBoundMs / UnansweredHoldShare))
+    sample.lastAckAgoMs = info.tcpi_last_ack_recv;
+    sample.totalRetransmissions = info.tcpi_total_retrans;
+    sample.probes = info.tcpi_probes;
+    sample.rttUs = info.tcpi_rtt;
+    sample.rttVarUs = info.tcpi_rttvar;
+    sample.dataSegmentsOut = info.tcpi_data_segs_out;
+    sample.inFlight = ::ioctl(m_fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0;
+    if (!m_silence.gone(sample))
         return false;
     resetConnection();
     fail(ETIMEDOUT);
@@ -293,9 +384,7 @@ bool FBISocketLink::connectOnce(const QByteArray &ip, quint16 port)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &m_keepAliveIdleSeconds, sizeof m_keepAliveIdleSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &m_keepAliveIntervalSeconds, sizeof m_keepAliveIntervalSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &m_keepAliveProbes, sizeof m_keepAliveProbes);
-    m_lastAckAt = Clock::time_point();
-    m_retransmissionsAtAck = 0;
-    m_unansweredSince.reset();
+    m_silence.reset();
     return true;
 }
 
@@ -323,10 +412,12 @@ int FBISocketLink::SendData(const char *data, int len)
     return sent;
 }
 
-Platform::Result<int> FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
+int FBISocketLink::SendFile(int fileFd, qint64 offset, int len)
 {
-    if (m_fd < 0)
-        return fail(ENOTCONN);
+    if (m_fd < 0) {
+        fail(ENOTCONN);
+        return -1;
+    }
     off_t position = off_t(offset);
     int sent = 0;
     // sendfile() has no MSG_NOSIGNAL: a peer's reset would raise SIGPIPE
@@ -344,15 +435,16 @@ Platform::Result<int> FBISocketLink::SendFile(int fileFd, qint64 offset, int len
             return sent; // the file ended first
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
             if (!waitReady(POLLOUT, 0))
-                return m_error;
+                return -1;
             continue;
         }
-        return fail(error);
+        fail(error);
+        return -1;
     }
     return sent;
 }
 
-Platform::Result<void> FBISocketLink::waitDelivered(int timeoutMs)
+bool FBISocketLink::waitDelivered(int timeoutMs)
 {
     if (m_fd < 0)
         return fail(ENOTCONN);
@@ -367,7 +459,7 @@ Platform::Result<void> FBISocketLink::waitDelivered(int timeoutMs)
         if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0)
             return fail(errno);
         if (unacknowledged == 0)
-            return {};
+            return true;
         if (timeoutMs > 0) {
             const qint64 left = msUntil(deadline);
             if (left <= 0)
@@ -384,7 +476,7 @@ Platform::Result<void> FBISocketLink::waitDelivered(int timeoutMs)
             // Closed for good (a reset, or both ends done): only what is
             // acknowledged by now ever will be.
             const bool closed = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) == 0
-                                && info.tcpi_state == TCP_CLOSE;
+                                && info.tcpi_state == TcpStateClosed;
             if (closed && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0)
                 continue;
             if ((entry.revents & (POLLERR | POLLNVAL)) || closed) {
@@ -396,7 +488,7 @@ Platform::Result<void> FBISocketLink::waitDelivered(int timeoutMs)
             ::poll(nullptr, 0, slice);
         }
         if (peerGone())
-            return m_error;
+            return false;
         slice = std::min(slice * 2, WaitSliceMs);
         pump();
         if (m_abortCount != abortCount || m_fd != fd)
@@ -418,7 +510,7 @@ void FBISocketLink::shutdownSend()
         ::shutdown(m_fd, SHUT_WR);
 }
 
-Platform::Result<void> FBISocketLink::waitPeerClosed(int timeoutMs)
+bool FBISocketLink::waitPeerClosed(int timeoutMs)
 {
     if (m_fd < 0)
         return fail(ENOTCONN);
@@ -433,10 +525,10 @@ Platform::Result<void> FBISocketLink::waitPeerClosed(int timeoutMs)
             wait = int(left);
         }
         if (!waitReady(POLLIN, wait))
-            return m_error;
+            return false;
         const ssize_t n = ::recv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
         if (n == 0)
-            return {};
+            return true;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return fail(errno);
     }

@@ -324,16 +324,14 @@ bool FBITransfer::sendFile(const FBITransferSettings &settings, int index, const
                 m_observer.pumpEvents();
             }
             const qint64 want = qint64(qMin<quint64>(quint64(chunkSize), size - state.handedOver));
-            const Platform::Result<int> sent =
-                m_link.SendFile(file.value().descriptor(), qint64(state.handedOver), int(want));
-            if (!sent || sent.value() != want) {
+            const int n = m_link.SendFile(file.value().descriptor(), qint64(state.handedOver), int(want));
+            if (n != want) {
                 // A file that shrank or became unreadable: FBI would wait
                 // forever for the bytes the header promised.
-                stopRun(sent ? u"读取文件时出现错误 "_s + path : ChunkFailedText, AbortAfterStop::AsItIs);
+                stopRun(n >= 0 ? u"读取文件时出现错误 "_s + path : ChunkFailedText, AbortAfterStop::AsItIs);
                 failed = true;
                 break;
             }
-            const int n = sent.value();
             state.handedOver += quint64(n);
             run.totalHandedOver += quint64(n);
             ++state.chunks;

@@ -2,9 +2,9 @@
 # Installs the Debian packages the build and the tests need, only when some
 # are missing. The FUSE FAT and exFAT drivers with their image makers serve
 # the file operation tests on those file systems; iproute2 the tests' own
-# network between two namespaces. With --bench: what the benchmarks need
-# besides (curl fetches from the file server, nginx is the HTTP bench's
-# baseline).
+# network between two namespaces, nftables its packet loss. With --bench:
+# what the benchmarks need besides (curl fetches from the file server, nginx
+# is the HTTP bench's baseline).
 set -euo pipefail
 
 packages=(
@@ -13,7 +13,7 @@ packages=(
     libpugixml-dev libmicrohttpd-dev libpcre2-dev libglib2.0-dev
     fonts-noto-cjk qt6-translations-l10n qt6-l10n-tools
     libzbar-dev libqrencode-dev xvfb xauth
-    fusefat exfat-fuse dosfstools exfatprogs iproute2
+    fusefat exfat-fuse dosfstools exfatprogs iproute2 nftables
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages=(curl nginx-light)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -123,12 +124,50 @@ void VethLink::inConsole(const std::function<void()> &step) const
     inNamespace(m_console, step);
 }
 
-bool VethLink::drop()
+bool VethLink::setConsoleEndUp(bool up)
 {
     ifreq request{};
     std::strncpy(request.ifr_name, ConsoleEnd, IFNAMSIZ - 1);
     if (::ioctl(m_consoleControl, SIOCGIFFLAGS, &request) != 0)
         return false;
-    request.ifr_flags = short(request.ifr_flags & ~IFF_UP);
+    request.ifr_flags = short(up ? (request.ifr_flags | IFF_UP) : (request.ifr_flags & ~IFF_UP));
     return ::ioctl(m_consoleControl, SIOCSIFFLAGS, &request) == 0;
+}
+
+bool VethLink::runNft(const QString &nft, const QByteArray &rules)
+{
+    QProcess process;
+    process.start(nft, {u"-f"_s, u"-"_s});
+    process.write(rules);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        m_reason = u"nft: "_s + QString::fromLocal8Bit(process.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool VethLink::setLoss(int percent)
+{
+    if (!m_ready)
+        return false;
+    const QString nft = QStandardPaths::findExecutable(u"nft"_s, {u"/usr/sbin"_s, u"/sbin"_s, u"/usr/bin"_s, u"/bin"_s});
+    if (nft.isEmpty()) {
+        m_reason = u"nftables' nft is not installed"_s;
+        return false;
+    }
+    const QByteArray verdict =
+        percent >= 100 ? "drop"_ba : "numgen random mod 100 < "_ba + QByteArray::number(percent) + " drop"_ba;
+    bool ok = true;
+    // Each namespace drops what comes in over its end: the packets the
+    // other end sent.
+    for (const auto &[ns, end] : {std::pair{m_console, ConsoleEnd}, std::pair{m_computer, ComputerEnd}}) {
+        // Declaring the table first makes the delete harmless when there is none.
+        QByteArray rules = "table inet sorvane_loss\ndelete table inet sorvane_loss\n"_ba;
+        if (percent > 0)
+            rules += "table inet sorvane_loss {\nchain incoming {\ntype filter hook input priority 0;\niifname \""_ba
+                     + end + "\" "_ba + verdict + "\n}\n}\n"_ba;
+        inNamespace(ns, [&] { ok = ok && runNft(nft, rules); });
+    }
+    return ok;
 }

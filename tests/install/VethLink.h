@@ -9,8 +9,10 @@
 // A network of the test's own: two network namespaces, the computer's and
 // the console's, joined by a veth pair. drop() takes the console's end
 // down, so from then on no packet passes either way and nothing tells the
-// computer: a console whose battery died or whose Wi-Fi went. Nothing of it
-// is seen outside the two namespaces, which go with the object.
+// computer: a console whose battery died or whose Wi-Fi went, for good or
+// until restore() brings it back. setLoss() makes it lose packets at
+// random, as a poor radio link does. Nothing of it is seen outside the two
+// namespaces, which go with the object.
 //
 // Namespaces belong to threads: inComputer() and inConsole() run a step
 // with the calling thread moved into one and back. A socket stays in the
@@ -34,12 +36,21 @@ public:
     void inComputer(const std::function<void()> &step) const;
     void inConsole(const std::function<void()> &step) const;
     // Any thread.
-    bool drop();
+    bool drop() { return setConsoleEndUp(false); }
+    // Brings the console's end back: the link passes packets again.
+    bool restore() { return setConsoleEndUp(true); }
+    // Each packet crossing the link, either way, is lost with `percent` %
+    // chance (0: none, 100: all), by nftables at each end's input, so the
+    // sender's own stack sees no error. False where nftables is missing;
+    // reason() says why.
+    bool setLoss(int percent);
 
 private:
     bool setUp();
+    bool setConsoleEndUp(bool up);
     void inNamespace(int ns, const std::function<void()> &step) const;
     bool run(const QStringList &ipArguments);
+    bool runNft(const QString &nft, const QByteArray &rules);
 
     QString m_ip;
     int m_original = -1;

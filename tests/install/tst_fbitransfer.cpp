@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -521,26 +522,34 @@ private slots:
     // decides stops reading and holds its window closed past the silence
     // bound; it answers the window probes and is never cut. One whose link
     // drops answers nothing, whether it was reading or had its window
-    // closed, and fails the file soon after the bound.
+    // closed, and fails the file once three of TCP's questions asked after
+    // a third of the bound went unanswered. One whose link comes back
+    // within the bound is not cut, though TCP, backing off, asks it again
+    // only well after the bound: the file arrives whole.
     void silentConsole_data()
     {
         QTest::addColumn<bool>("linkDrops");
         QTest::addColumn<bool>("readingWhenDropped");
-        QTest::newRow("user decides past the bound") << false << false;
-        QTest::newRow("link drops while it reads") << true << true;
-        QTest::newRow("link drops while its window is closed") << true << false;
+        QTest::addColumn<int>("outageMs"); // -1: for good
+        QTest::addColumn<int>("boundMs");
+        QTest::newRow("user decides past the bound") << false << false << -1 << 2000;
+        QTest::newRow("link drops while it reads") << true << true << -1 << 2000;
+        QTest::newRow("link drops while its window is closed") << true << false << -1 << 2000;
+        // TCP asks at 0.2, 0.6, 1.4, 3, 6.2 s, all lost, then at 12.6 s.
+        QTest::newRow("link out for most of the bound while it reads") << true << true << 7000 << 8000;
     }
 
     void silentConsole()
     {
         QFETCH(bool, linkDrops);
         QFETCH(bool, readingWhenDropped);
-        constexpr int BoundMs = 2000;
+        QFETCH(int, outageMs);
+        QFETCH(int, boundMs);
         const QByteArray content = patternBytes(24 << 20, 26);
         const QString path = writeFile(u"s1.cia"_s, content);
         Recorder recorder;
         FBITransfer transfer(recorder);
-        transfer.link().setSilenceBound(BoundMs);
+        transfer.link().setSilenceBound(boundMs);
 
         if (!linkDrops) {
             FakeFBI peer;
@@ -548,7 +557,7 @@ private slots:
             fbi.answers = {1};
             // On loopback the probes of the closed window back off to over
             // 3 s apart meanwhile: longer than the bound without an ACK.
-            ConsoleUser user(3 * BoundMs + 1000);
+            ConsoleUser user(3 * boundMs + 1000);
             fbi.questions.user = &user;
             fbi.questions.midFile = 0;
             fbi.questions.midFileBytes = 1 << 20;
@@ -568,22 +577,30 @@ private slots:
         std::optional<FakeFBI> peer;
         network.inConsole([&peer] { peer.emplace(QByteArray(VethLink::ConsoleAddress)); });
         using Clock = std::chrono::steady_clock;
+        constexpr qint64 ReadBeforeDrop = 2 << 20;
         std::atomic<bool> dropped = false;
+        bool restored = false;
         std::atomic<Clock::rep> droppedAt = 0;
+        QByteArray received;
         peer->start([&](FakeFBI &fbi) {
             const int fd = fbi.accept();
             bool ok = false;
             fbi.readBigEndian(fd, 4, &ok);
             fbi.sendBytes(fd, "\x01"_ba);
             fbi.readBigEndian(fd, 8, &ok);
-            fbi.readExactly(fd, 2 << 20);
-            // Long enough for the probes of the closed window to back off
-            // past the pace at which a receiver answers them at all.
+            received = fbi.readExactly(fd, ReadBeforeDrop);
+            // Long enough for the probes of the closed window to back off.
             if (!readingWhenDropped)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2 * BoundMs + 500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * boundMs + 500));
             droppedAt = Clock::now().time_since_epoch().count();
             dropped = network.drop();
-            FakeFBI::closeFd(fd); // nothing of it reaches the computer now
+            if (outageMs >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(outageMs));
+                restored = network.restore();
+                received += fbi.readExactly(fd, content.size() - ReadBeforeDrop);
+                fbi.sendBytes(fd, QByteArray(1, '\0'));
+            }
+            FakeFBI::closeFd(fd); // a dropped link: nothing of it reaches the computer
         });
         const auto sinceDrop = [&droppedAt] {
             const Clock::rep at = droppedAt;
@@ -593,7 +610,7 @@ private slots:
         };
         // Left to the system, the run would wait a quarter of an hour.
         recorder.onPump = [&] {
-            if (sinceDrop() > std::chrono::milliseconds(BoundMs + 30000))
+            if (sinceDrop() > std::chrono::milliseconds(std::max(outageMs, 0) + 60000))
                 transfer.abort();
         };
         QList<bool> sent;
@@ -605,14 +622,90 @@ private slots:
         });
         const qint64 afterDrop = sinceDrop().count();
         peer->finish();
-        QVERIFY2(peer->errors().isEmpty(), qPrintable(peer->errors().join(u"; ")));
         QVERIFY(dropped);
-        QCOMPARE(sent, QList<bool>{false});
         QVERIFY(!recorder.logs.contains(Aborted));
+        if (outageMs >= 0) {
+            QVERIFY2(peer->errors().isEmpty(), qPrintable(peer->errors().join(u"; ")));
+            QVERIFY(restored);
+            QCOMPARE(sent, QList<bool>{true});
+            QVERIFY(received == content);
+            QCOMPARE(recorder.logs.last(), FileDone);
+            return;
+        }
+        QVERIFY2(peer->errors().isEmpty(), qPrintable(peer->errors().join(u"; ")));
+        QCOMPARE(sent, QList<bool>{false});
         QCOMPARE(recorder.logs.last(), ChunkFailed);
         QCOMPARE(recorder.failed, QList<int>{0});
         QVERIFY(recorder.retry);
-        QVERIFY2(afterDrop >= BoundMs && afterDrop < BoundMs + 15000, qPrintable(QString::number(afterDrop)));
+        // The third question after a third of the bound: a few seconds on
+        // this link when it was reading; with the window closed for a while
+        // the probes were already further apart.
+        QVERIFY2(afterDrop >= boundMs && afterDrop < boundMs + 40000, qPrintable(QString::number(afterDrop)));
+    }
+
+    // A console on a link losing 30 % of the packets each way, reading:
+    // TCP retransmits, often several times over before an ACK comes, at a
+    // time-out of seconds, and with the bound shrunk three questions lost in
+    // a row would cut it many a run. The loss it has shown asks for a run of
+    // nine: the file arrives whole. The loss starts once the file count
+    // is through, and the console waits for the bytes longer than the fake
+    // FBI does, as TCP backs off to many seconds between tries on such a
+    // link (most runs take a few seconds, a rare one minutes).
+    void lossyConsole()
+    {
+        VethLink network;
+        if (!network.isReady())
+            QSKIP(qPrintable(u"no network of the test's own here: "_s + network.reason()));
+        if (!network.setLoss(0))
+            QSKIP(qPrintable(u"no packet filter on the test network: "_s + network.reason()));
+        const QByteArray content = patternBytes(32 << 10, 27);
+        const QString path = writeFile(u"l1.cia"_s, content);
+        Recorder recorder;
+        FBITransfer transfer(recorder);
+        transfer.link().setSilenceBound(2000);
+        std::optional<FakeFBI> peer;
+        network.inConsole([&peer] { peer.emplace(QByteArray(VethLink::ConsoleAddress)); });
+        bool lossy = false;
+        QByteArray received;
+        bool closed = false;
+        peer->start([&](FakeFBI &fbi) {
+            const int fd = fbi.accept();
+            bool ok = false;
+            fbi.readBigEndian(fd, 4, &ok);
+            lossy = network.setLoss(30);
+            fbi.sendBytes(fd, "\x01"_ba);
+            constexpr qsizetype HeaderBytes = 8;
+            // Past TCP's longest backoff: a live link brings the next bytes.
+            constexpr int LossyWaitMs = 130000;
+            char buffer[4096];
+            pollfd entry{fd, POLLIN, 0};
+            while (received.size() < HeaderBytes + content.size() && ::poll(&entry, 1, LossyWaitMs) > 0) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+            }
+            received.remove(0, HeaderBytes);
+            fbi.sendBytes(fd, QByteArray(1, '\0'));
+            ::shutdown(fd, SHUT_WR);
+            while (::poll(&entry, 1, LossyWaitMs) > 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+            closed = true;
+            FakeFBI::closeFd(fd);
+        });
+        QList<bool> sent;
+        network.inComputer([&] {
+            FBITransferSettings s = settings(FBIWireFormat::B, peer->port(), 64);
+            s.ip = VethLink::ConsoleAddress;
+            sent = transfer.run(s, {path});
+        });
+        peer->finish();
+        QVERIFY2(peer->errors().isEmpty(), qPrintable(peer->errors().join(u"; ")));
+        QVERIFY(lossy);
+        QCOMPARE(sent, QList<bool>{true});
+        QVERIFY(received == content);
+        QVERIFY(closed);
+        QCOMPARE(recorder.logs.last(), FileDone);
     }
 
     // An activation arriving through the event pump must not start a
