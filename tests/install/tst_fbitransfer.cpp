@@ -661,8 +661,10 @@ private slots:
         const QByteArray content = patternBytes(32 << 10, 27);
         const QString path = writeFile(u"l1.cia"_s, content);
         Recorder recorder;
+        // The link's own bound: a shrunk one would ask TCP's early, closely
+        // spaced retransmissions to stand for the late ones, and cut a live
+        // link now and then. The table of timelines tries the rule itself.
         FBITransfer transfer(recorder);
-        transfer.link().setSilenceBound(2000);
         std::optional<FakeFBI> peer;
         network.inConsole([&peer] { peer.emplace(QByteArray(VethLink::ConsoleAddress)); });
         bool lossy = false;
