@@ -35,20 +35,26 @@ bool writeList(const QString &path, const QByteArray &xml)
     return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size();
 }
 
-// The median time of `runs` loads of the file, after one unmeasured;
-// negative when one fails.
-double loadMs(const QString &path, int runs)
+// The median time of `runs` loads of each file, after one unmeasured
+// round; a round loads every file once, so the machine's drift during the
+// run falls on all of them alike. Empty when a load fails.
+std::vector<double> loadMs(const QStringList &paths, int runs)
 {
-    std::vector<double> times;
+    std::vector<std::vector<double>> times(size_t(paths.size()));
     for (int run = -1; run < runs; ++run) {
-        ReleaseList list;
-        const auto start = Clock::now();
-        if (!list.load(path))
-            return -1;
-        if (run >= 0)
-            times.push_back(msSince(start));
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            ReleaseList list;
+            const auto start = Clock::now();
+            if (!list.load(paths.at(i)))
+                return {};
+            if (run >= 0)
+                times[size_t(i)].push_back(msSince(start));
+        }
     }
-    return median(times);
+    std::vector<double> medians;
+    for (const std::vector<double> &each : times)
+        medians.push_back(median(each));
+    return medians;
 }
 
 bool measure(const QTemporaryDir &dir, int releases)
@@ -140,27 +146,33 @@ bool measureEncodings(const QTemporaryDir &dir, int releases)
     const QByteArray ascii = generatedReleaseList(releases);
     QByteArray chinese = ascii;
     chinese.replace("<name>Game ", "<name>\xE4\xB8\x89\xE5\x9B\xBD\xE5\xBF\x97 Game ");
-    std::printf("\n%d releases in other encodings (median of 7 loads; ratio to UTF-8 in this run)\n", releases);
+    std::printf("\n%d releases in other encodings (median of 7 rounds that load each list once; ratio to UTF-8)\n", releases);
     for (const auto &[label, utf8] : {std::pair{"ASCII text", ascii}, std::pair{"Chinese names", chinese}}) {
         const QString utf8Path = dir.filePath(u"enc-utf8.xml"_s);
         if (!writeList(utf8Path, utf8))
             return false;
-        const double baseMs = loadMs(utf8Path, 7);
-        if (baseMs < 0)
-            return false;
-        std::printf("  %s: UTF-8 %.1f MB %8.1f ms\n", label, double(utf8.size()) / (1024.0 * 1024.0), baseMs);
+        QStringList paths{utf8Path};
+        QList<QByteArray> encodings;
+        QList<double> sizes;
         for (const char *encoding : {"UTF-16LE", "UTF-16BE", "GBK", "GB18030", "windows-1252", "ISO-8859-1"}) {
             const QByteArray bytes = encodedList(utf8, encoding);
             if (bytes.isEmpty())
                 continue; // windows-1252 and Latin-1 have no Chinese
-            const QString path = dir.filePath(u"enc-other.xml"_s);
+            const QString path = dir.filePath(u"enc-%1.xml"_s.arg(QLatin1StringView(encoding)));
             if (!writeList(path, bytes))
                 return false;
-            const double ms = loadMs(path, 7);
-            if (ms < 0)
-                return false;
-            std::printf("    %-12s %6.1f MB %8.1f ms   ratio to UTF-8 %.2f\n", encoding,
-                        double(bytes.size()) / (1024.0 * 1024.0), ms, ms / baseMs);
+            paths.append(path);
+            encodings.append(encoding);
+            sizes.append(double(bytes.size()) / (1024.0 * 1024.0));
+        }
+        const std::vector<double> ms = loadMs(paths, 7);
+        if (ms.empty())
+            return false;
+        std::printf("  %s: UTF-8 %.1f MB %8.1f ms\n", label, double(utf8.size()) / (1024.0 * 1024.0), ms[0]);
+        for (qsizetype i = 0; i < encodings.size(); ++i) {
+            std::printf("    %-12s %6.1f MB %8.1f ms   ratio to UTF-8 %.2f\n", encodings.at(i).constData(),
+                        sizes.at(i), ms[size_t(i) + 1], ms[size_t(i) + 1] / ms[0]);
+            QFile::remove(paths.at(i + 1));
         }
     }
     return true;
@@ -206,7 +218,8 @@ bool measureShapes(const QTemporaryDir &dir)
         const QString path = dir.filePath(u"shape.xml"_s);
         if (!writeList(path, xml))
             return false;
-        const double ms = loadMs(path, 15);
+        const std::vector<double> times = loadMs({path}, 15);
+        const double ms = times.empty() ? -1 : times[0];
         if (ms < 0) {
             std::fprintf(stderr, "the list of the shape \"%s\" did not load\n", label);
             return false;
